@@ -12,10 +12,16 @@ const ClueEntry& Entry(int number)
     return EntryTable[static_cast<std::size_t>(number - 1)];
 }
 
-CellPosition PositionOfCell(int cell)
+int CheckedCell(int cell)
 {
     if (cell < 0 || cell >= CellCount)
         throw std::out_of_range("cell index " + std::to_string(cell) + " is outside 0-80");
+    return cell;
+}
+
+CellPosition PositionOfCell(int cell)
+{
+    CheckedCell(cell);
     for (int row = 0; row < RowCount; ++row) {
         const RowRun& run = Rows[static_cast<std::size_t>(row)];
         if (cell < run.firstCell + run.length)

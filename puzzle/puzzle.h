@@ -85,8 +85,9 @@ inline constexpr std::array<InitialLetter, 18> InitialLetters{{
     {65, u'Н'}, {69, u'О'}, {76, u'Е'},
 }};
 
-// Throw std::out_of_range naming the bad value.
+// These throw std::out_of_range naming the bad value.
 const ClueEntry& Entry(int number);
+int CheckedCell(int cell);
 CellPosition PositionOfCell(int cell);
 
 // No cell there, including positions outside the grid.

@@ -170,6 +170,8 @@ TEST(BadInput, isAnErrorNamingTheValue)
         {[] { Entry(-3); }, "-3"},
         {[] { PositionOfCell(-1); }, "-1"},
         {[] { PositionOfCell(81); }, "81"},
+        {[] { CheckedCell(81); }, "81"},
+        {[] { CheckedCell(-7); }, "-7"},
     };
     for (const auto& [call, value] : cases) {
         try {

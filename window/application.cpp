@@ -1,0 +1,49 @@
+#include "application.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <cstdio>
+#include <cstdlib>
+
+void ConfigureApplication(QApplication& app)
+{
+    QApplication::setApplicationName(QStringLiteral("zorivek"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Зоривек"));
+    QApplication::setApplicationVersion(QStringLiteral(ZORIVEK_VERSION_TEXT));
+    QApplication::setDesktopFileName(QStringLiteral(ZORIVEK_APP_ID));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zorivek.png")));
+
+    // The game speaks Russian whatever the user's locale; without the file the
+    // dialog keeps the toolkit's own texts.
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+void HandleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (previousHandler)
+            previousHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "zorivek: %s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+}  // namespace
+
+void ExitOnFatalMessages()
+{
+    previousHandler = qInstallMessageHandler(HandleMessage);
+}

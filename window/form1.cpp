@@ -1,0 +1,217 @@
+#include "form1.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <cstdlib>
+#include <exception>
+#include <limits>
+
+namespace {
+
+constexpr int GridMargin = 8;
+constexpr int CellPitch = 32;
+// One pixel more than the pitch, so that neighbours share their border lines.
+constexpr int CellSize = 33;
+
+const QColor WindowBlue(0, 0, 255);
+const QColor ButtonFace(128, 128, 255);
+
+// Where the requested face is missing: a narrow face keeps even Щ whole and centred
+// in a 33-pixel cell at 18 pt bold; the others are there for their Cyrillic.
+void SubstituteMissingFace()
+{
+    static const bool done = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Liberation Sans Narrow"),
+                                    QStringLiteral("DejaVu Sans Condensed"),
+                                    QStringLiteral("DejaVu Sans")});
+        return true;
+    }();
+    (void)done;
+}
+
+QFont SansSerif(qreal points, bool bold)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QRect CellRect(int cell)
+{
+    const puzzle::CellPosition at = puzzle::PositionOfCell(cell);
+    return {GridMargin + CellPitch * at.column, GridMargin + CellPitch * at.row, CellSize, CellSize};
+}
+
+QString FromU16(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string_view ToU16(const QString& text)
+{
+    return {QStringView(text).utf16(), static_cast<std::size_t>(text.size())};
+}
+
+// An exact face colour: Fusion would paint the palette's colour as a lighter gradient.
+const QString ButtonStyle = QStringLiteral(
+    "QPushButton { background-color: rgb(128, 128, 255); color: black;"
+    " border: 2px outset rgb(128, 128, 255); }"
+    "QPushButton:pressed { border-style: inset; }"
+    "QPushButton:focus { border: 2px dotted black; }");
+
+}  // namespace
+
+Form1::Form1(QWidget* parent) : QWidget(parent)
+{
+    SubstituteMissingFace();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Зоривек"));
+    resize(399, 336);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, WindowBlue);
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    // Later siblings lie above earlier ones: each button must cover its first cell.
+    for (int cell = 0; cell <= 5; ++cell)
+        CreateCell(cell);
+    CreateClueButton(1);
+    for (int cell = 6; cell <= 15; ++cell)
+        CreateCell(cell);
+    CreateClueButton(2);
+    for (int cell = 16; cell < puzzle::CellCount; ++cell)
+        CreateCell(cell);
+    for (int entry = 3; entry <= puzzle::EntryCount; ++entry)
+        CreateClueButton(entry);
+
+    for (const auto& initial : puzzle::InitialLetters)
+        Text1[static_cast<std::size_t>(initial.cell)]->setText(QString(QChar(initial.letter)));
+
+    ChainTabOrder();
+    ClueButton(1)->setFocus();
+    CentreOnScreen();
+}
+
+void Form1::CreateCell(int cell)
+{
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QStringLiteral("Text1_%1").arg(cell));
+    edit->setGeometry(CellRect(cell));
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setFont(SansSerif(18, true));
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    const puzzle::CellPosition at = puzzle::PositionOfCell(cell);
+    const int place = at.column - puzzle::Rows[static_cast<std::size_t>(at.row)].firstColumn;
+    edit->setAccessibleName(QStringLiteral("Строка %1, клетка %2").arg(at.row + 1).arg(place + 1));
+    if (cell == 0) {
+        QPalette white = edit->palette();
+        white.setColor(QPalette::Base, Qt::white);
+        edit->setPalette(white);
+    }
+    Text1[static_cast<std::size_t>(cell)] = edit;
+}
+
+void Form1::CreateClueButton(int entry)
+{
+    const puzzle::ClueEntry& clue = puzzle::Entry(entry);
+    auto* button = new QPushButton(QString::number(entry), this);
+    button->setObjectName(QString::fromLatin1(clue.button.data(), static_cast<qsizetype>(clue.button.size())));
+    button->setGeometry(CellRect(clue.firstCell));
+    button->setFont(entry == 2 ? SansSerif(12, true) : SansSerif(13.5, false));
+    button->setStyleSheet(ButtonStyle);
+    // Return and Enter press the focused button, as Space does.
+    button->setAutoDefault(true);
+    button->setAccessibleName(QStringLiteral("Вопрос %1").arg(entry));
+    button->setAccessibleDescription(FromU16(clue.clue));
+    connect(button, &QPushButton::clicked, this, [this, entry] { OnClueButtonClick(entry); });
+    Command[static_cast<std::size_t>(entry - 1)] = button;
+}
+
+void Form1::ChainTabOrder()
+{
+    QWidget* previous = ClueButton(1);
+    const auto chain = [&previous](QWidget* next) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    for (int cell = 0; cell <= 15; ++cell)
+        chain(Cell(cell));
+    chain(ClueButton(2));
+    for (int cell = 16; cell < puzzle::CellCount; ++cell)
+        chain(Cell(cell));
+    for (int entry = 3; entry <= puzzle::EntryCount; ++entry)
+        chain(ClueButton(entry));
+}
+
+void Form1::CentreOnScreen()
+{
+    // Wayland compositors place windows themselves.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry())
+                 .topLeft());
+}
+
+QPushButton* Form1::ClueButton(int entry) const
+{
+    return Command[static_cast<std::size_t>(puzzle::Entry(entry).number - 1)];
+}
+
+QLineEdit* Form1::Cell(int cell) const
+{
+    return Text1[static_cast<std::size_t>(puzzle::CheckedCell(cell))];
+}
+
+void Form1::HideClueButton(int entry)
+{
+    ClueButton(entry)->hide();
+}
+
+void Form1::SetCellText(int cell, std::u16string_view text)
+{
+    Cell(cell)->setText(FromU16(text));
+}
+
+void Form1::OnClueButtonClick(int entry)
+{
+    // No exception may cross the event loop: this is the one place a click can fail.
+    try {
+        Answer = ShowInputBox(FromU16(puzzle::Entry(entry).clue), QString());
+        puzzle::TryAnswer(entry, ToU16(Answer), *this);
+    } catch (const std::exception& failure) {
+        ReportFailure(QString::fromUtf8(failure.what()));
+    } catch (...) {
+        ReportFailure(QStringLiteral("unknown failure"));
+    }
+}
+
+QString Form1::ShowInputBox(const QString& prompt, const QString& title)
+{
+    QInputDialog dialog(this);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(QString());
+    // The reply is compared whole, so the field must not cut it.
+    if (auto* field = dialog.findChild<QLineEdit*>())
+        field->setMaxLength(std::numeric_limits<int>::max());
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+}
+
+void Form1::ReportFailure(const QString& what)
+{
+    // Parentless: the window may be what failed.
+    QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), what);
+    QCoreApplication::exit(EXIT_FAILURE);
+}

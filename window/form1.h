@@ -1,0 +1,42 @@
+#pragma once
+
+#include "puzzle.h"
+#include "rules.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+
+class QLineEdit;
+class QPushButton;
+
+// The game's one window. Its controls keep their designer names as object names:
+// "Command1" to "Command9" for the clue buttons, "Text1_0" to "Text1_80" for the cells.
+class Form1 : public QWidget, public puzzle::ClueView {
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget* parent = nullptr);
+
+    void HideClueButton(int entry) override;
+    void SetCellText(int cell, std::u16string_view text) override;
+
+    QPushButton* ClueButton(int entry) const;
+    QLineEdit* Cell(int cell) const;
+    const QString& LatestAnswer() const { return Answer; }
+
+private:
+    void CreateCell(int cell);
+    void CreateClueButton(int entry);
+    void ChainTabOrder();
+    void CentreOnScreen();
+
+    void OnClueButtonClick(int entry);
+    QString ShowInputBox(const QString& prompt, const QString& title);
+    void ReportFailure(const QString& what);
+
+    std::array<QPushButton*, puzzle::EntryCount> Command{};
+    std::array<QLineEdit*, puzzle::CellCount> Text1{};
+    QString Answer;
+};

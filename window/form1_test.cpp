@@ -1,0 +1,437 @@
+#include "application.h"
+#include "form1.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QtTest>
+
+#include <limits>
+#include <memory>
+
+namespace {
+
+// The grid as a person sees it at start: '.' no cell, '#' an empty cell, a letter a
+// cell showing it. Reading it in reading order numbers the cells.
+const char16_t* const GridPicture[] = {
+    u"..##А######.",
+    u"####Г##.....",
+    u"####Р#######",
+    u"####Е######.",
+    u".###Г.......",
+    u".###А#####..",
+    u".СОСТОЯНИЕ..",
+    u"####Н##.....",
+    u"...#О#####..",
+    u"...#Е####...",
+};
+
+struct PictureCell {
+    int row;
+    int column;
+    QString text;
+};
+
+QList<PictureCell> CellsOfPicture()
+{
+    QList<PictureCell> cells;
+    for (int row = 0; row < 10; ++row) {
+        const QString line = QString::fromUtf16(GridPicture[row]);
+        for (int column = 0; column < line.size(); ++column) {
+            const QChar c = line.at(column);
+            if (c != u'.')
+                cells.append({row, column, c == u'#' ? QString() : QString(c)});
+        }
+    }
+    return cells;
+}
+
+struct ButtonPlace {
+    int entry;
+    QPoint topLeft;
+    int coveredCell;
+};
+
+const ButtonPlace ButtonPlaces[] = {
+    {1, {72, 8}, 0},   {2, {8, 40}, 9},    {3, {8, 72}, 16},
+    {4, {8, 104}, 28}, {5, {40, 136}, 39}, {6, {40, 168}, 43},
+    {7, {8, 232}, 61}, {8, {104, 264}, 68}, {9, {104, 296}, 75},
+};
+
+QString CellName(int cell) { return QStringLiteral("Text1_%1").arg(cell); }
+QString ButtonName(int entry) { return QStringLiteral("Command%1").arg(entry); }
+
+QColor PixelAt(QWidget* widget, QPoint logical)
+{
+    const QImage image = widget->grab().toImage();
+    return image.pixelColor((QPointF(logical) * image.devicePixelRatio()).toPoint());
+}
+
+// Ink: the dark grey pixels of a black glyph; the frame takes its tint from the blue window.
+QRect InkBounds(const QImage& image)
+{
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qGray(c.rgb()) < 128 && qAbs(c.red() - c.blue()) < 40)
+                ink |= QRect(x, y, 1, 1);
+        }
+    return ink;
+}
+
+}  // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void controls_data();
+    void controls();
+    void windowAtStart();
+    void buttonFacesShowTheirOwnColour();
+    void buttonsLieAboveTheCellsTheyCover();
+    void siblingsStackInTheDesignedOrder();
+    void tabOrderWalksAllNinetyControls();
+    void focusStartsOnTheFirstButtonAndSkipsHiddenOnes();
+    void resizingMovesNothing();
+    void cellsTakeTextOfAnyLength();
+    void everyCapitalFitsItsCell();
+    void viewOperationsChangeOnlyWhatTheyName();
+    void viewOperationsRejectBadIndices();
+    void controlsSpeakToScreenReaders();
+
+private:
+    std::unique_ptr<Form1> form;
+};
+
+void Form1Test::initTestCase()
+{
+    ConfigureApplication(*qApp);
+}
+
+void Form1Test::init()
+{
+    form = std::make_unique<Form1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void Form1Test::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<bool>("bold");
+
+    int cell = 0;
+    for (const PictureCell& at : CellsOfPicture()) {
+        const QRect rect(8 + 32 * at.column, 8 + 32 * at.row, 33, 33);
+        QTest::newRow(qPrintable(CellName(cell))) << CellName(cell) << rect << at.text << 18.0 << true;
+        ++cell;
+    }
+    QCOMPARE(cell, 81);
+    for (const ButtonPlace& place : ButtonPlaces) {
+        const bool second = place.entry == 2;
+        QTest::newRow(qPrintable(ButtonName(place.entry)))
+            << ButtonName(place.entry) << QRect(place.topLeft, QSize(33, 33))
+            << QString::number(place.entry) << (second ? 12.0 : 13.5) << second;
+    }
+}
+
+void Form1Test::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(qreal, points);
+    QFETCH(bool, bold);
+
+    auto* control = form->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget(), form.get());
+    QVERIFY(control->isVisible());
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(control->font().pointSizeF(), points);
+    QCOMPARE(control->font().bold(), bold);
+
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QCOMPARE(button->text(), text);
+        return;
+    }
+    auto* cell = qobject_cast<QLineEdit*>(control);
+    QVERIFY(cell);
+    QCOMPARE(cell->text(), text);
+    QCOMPARE(cell->alignment(), Qt::AlignCenter);
+    QVERIFY(cell->hasFrame());
+    QVERIFY(!cell->isReadOnly());
+    QVERIFY(cell->isEnabled());
+    QCOMPARE(cell->maxLength(), std::numeric_limits<int>::max());
+    QCOMPARE(cell->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
+    if (name == CellName(0)) {
+        QVERIFY(cell->palette().isBrushSet(QPalette::Active, QPalette::Base));
+        QCOMPARE(cell->palette().color(QPalette::Base), QColor(255, 255, 255));
+    } else {
+        QCOMPARE(cell->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    }
+}
+
+void Form1Test::windowAtStart()
+{
+    QCOMPARE(form->windowTitle(), QStringLiteral("Зоривек"));
+    QCOMPARE(form->size(), QSize(399, 336));
+    QCOMPARE(form->findChildren<QLineEdit*>().size(), 81);
+    QCOMPARE(form->findChildren<QPushButton*>().size(), 9);
+    QCOMPARE(PixelAt(form.get(), {2, 2}), QColor(0, 0, 255));
+    QCOMPARE(PixelAt(form.get(), {390, 330}), QColor(0, 0, 255));
+    QCOMPARE(PixelAt(form.get(), {8 + 32 * 0 + 16, 8 + 16}), QColor(0, 0, 255));  // row 0 starts at column 2
+
+    // Frames come later from the window manager (offscreen fakes one): allow for them.
+    const QRect available = form->screen()->availableGeometry();
+    const QPoint offset = form->geometry().center() - available.center();
+    const QPoint frame = form->geometry().topLeft() - form->frameGeometry().topLeft();
+    QVERIFY2(qAbs(offset.x()) <= frame.x() + 1 && qAbs(offset.y()) <= frame.y() + 1,
+             qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
+}
+
+void Form1Test::buttonFacesShowTheirOwnColour()
+{
+    for (const ButtonPlace& place : ButtonPlaces) {
+        QWidget* button = form->findChild<QWidget*>(ButtonName(place.entry));
+        // Inside the border, away from the digit.
+        QCOMPARE(PixelAt(button, {5, 5}), QColor(128, 128, 255));
+        QCOMPARE(PixelAt(button, {27, 27}), QColor(128, 128, 255));
+    }
+}
+
+void Form1Test::buttonsLieAboveTheCellsTheyCover()
+{
+    for (const ButtonPlace& place : ButtonPlaces) {
+        const QPoint centre = place.topLeft + QPoint(16, 16);
+        QCOMPARE(form->childAt(centre), form->findChild<QWidget*>(ButtonName(place.entry)));
+        QCOMPARE(form->findChild<QWidget*>(CellName(place.coveredCell))->geometry(),
+                 QRect(place.topLeft, QSize(33, 33)));
+    }
+    // Nothing covers the keyword column or row 6.
+    for (int cell : {2, 13, 20, 32, 42, 46, 52, 53, 54, 55, 56, 57, 58, 59, 60, 65, 69, 76}) {
+        QWidget* edit = form->findChild<QWidget*>(CellName(cell));
+        QCOMPARE(form->childAt(edit->geometry().center()), edit);
+    }
+    form->HideClueButton(5);
+    QCOMPARE(form->childAt(QPoint(40 + 16, 136 + 16)), form->findChild<QWidget*>(CellName(39)));
+}
+
+void Form1Test::siblingsStackInTheDesignedOrder()
+{
+    QStringList topDown;
+    for (int entry = 9; entry >= 3; --entry)
+        topDown << ButtonName(entry);
+    for (int cell = 80; cell >= 16; --cell)
+        topDown << CellName(cell);
+    topDown << ButtonName(2);
+    for (int cell = 15; cell >= 6; --cell)
+        topDown << CellName(cell);
+    topDown << ButtonName(1);
+    for (int cell = 5; cell >= 0; --cell)
+        topDown << CellName(cell);
+
+    QStringList bottomUp;
+    for (QObject* child : form->children())
+        if (child->isWidgetType())
+            bottomUp << child->objectName();
+    std::reverse(bottomUp.begin(), bottomUp.end());
+    QCOMPARE(bottomUp, topDown);
+}
+
+void Form1Test::tabOrderWalksAllNinetyControls()
+{
+    QStringList expected{ButtonName(1)};
+    for (int cell = 0; cell <= 15; ++cell)
+        expected << CellName(cell);
+    expected << ButtonName(2);
+    for (int cell = 16; cell <= 80; ++cell)
+        expected << CellName(cell);
+    for (int entry = 3; entry <= 9; ++entry)
+        expected << ButtonName(entry);
+
+    QStringList walked;
+    QWidget* widget = form->findChild<QWidget*>(ButtonName(1));
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            walked << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != form->findChild<QWidget*>(ButtonName(1)) && walked.size() <= 100);
+    QCOMPARE(walked, expected);
+}
+
+void Form1Test::focusStartsOnTheFirstButtonAndSkipsHiddenOnes()
+{
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(QApplication::focusWidget(), form->findChild<QWidget*>(ButtonName(1)));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->findChild<QWidget*>(CellName(0)));
+
+    form->HideClueButton(2);
+    form->findChild<QWidget*>(CellName(15))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->findChild<QWidget*>(CellName(16)));
+}
+
+void Form1Test::resizingMovesNothing()
+{
+    const QList<QWidget*> controls = form->findChildren<QWidget*>();
+    QList<QRect> before;
+    for (QWidget* control : controls)
+        before << control->geometry();
+    for (const QSize size : {QSize(700, 600), QSize(150, 120)}) {
+        form->resize(size);
+        QTRY_COMPARE(form->size(), size);
+        for (qsizetype i = 0; i < controls.size(); ++i)
+            QCOMPARE(controls[i]->geometry(), before[i]);
+        QCOMPARE(PixelAt(form.get(), {size.width() - 5, size.height() - 5}),
+                 size.width() > 399 ? QColor(0, 0, 255) : QColor(255, 255, 255));
+    }
+}
+
+void Form1Test::cellsTakeTextOfAnyLength()
+{
+    auto* cell = form->findChild<QLineEdit*>(CellName(30));
+    const QString typed(120000, QChar(u'Ж'));
+    QApplication::clipboard()->setText(typed);
+    cell->paste();
+    QCOMPARE(cell->text().size(), typed.size());
+    QCOMPARE(cell->text(), typed);
+
+    auto* first = form->findChild<QLineEdit*>(CellName(2));
+    first->selectAll();
+    first->del();
+    QCOMPARE(first->text(), QString());  // nothing locks a pre-shown letter
+}
+
+void Form1Test::everyCapitalFitsItsCell()
+{
+    auto* cell = form->findChild<QLineEdit*>(CellName(30));
+    const QFontInfo used(cell->font());
+    QVERIFY2(QFontMetrics(cell->font()).inFont(QChar(u'Щ')), qPrintable(used.family()));
+
+    QStyleOptionFrame option;
+    option.initFrom(cell);
+    const int frame = cell->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, cell);
+
+    QString capitals = QStringLiteral("Ё");
+    for (char16_t c = u'А'; c <= u'Я'; ++c)
+        capitals += QChar(c);
+    QCOMPARE(capitals.size(), 33);
+
+    for (const QChar letter : capitals) {
+        cell->setText(letter);
+        const QImage image = cell->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const QRect inside = QRectF(QPointF(frame, frame) * ratio,
+                                    QSizeF(33 - 2 * frame, 33 - 2 * frame) * ratio).toAlignedRect();
+        const QRect ink = InkBounds(image);
+        const QString where = QStringLiteral("%1 in %2 at %3: ink %4,%5 %6x%7 inside %8,%9 %10x%11")
+                                  .arg(letter).arg(used.family()).arg(ratio)
+                                  .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
+                                  .arg(inside.x()).arg(inside.y()).arg(inside.width()).arg(inside.height());
+        QVERIFY2(!ink.isEmpty(), qPrintable(where));
+        // Whole: a clipped glyph would run up to the edge of the space inside the frame.
+        QVERIFY2(ink.left() > inside.left() && ink.right() < inside.right(), qPrintable(where));
+        QVERIFY2(ink.top() > inside.top() && ink.bottom() < inside.bottom(), qPrintable(where));
+        const int leftGap = ink.left() - inside.left();
+        const int rightGap = inside.right() - ink.right();
+        // Centred by advance, not by ink: the text cursor's pixel and the glyphs' own
+        // side bearings leave up to 3 pixels between the two sides.
+        QVERIFY2(qAbs(leftGap - rightGap) <= qCeil(3 * ratio), qPrintable(where));
+    }
+}
+
+void Form1Test::viewOperationsChangeOnlyWhatTheyName()
+{
+    form->SetCellText(55, u"Ъ");
+    QCOMPARE(form->findChild<QLineEdit*>(CellName(55))->text(), QStringLiteral("Ъ"));
+    QCOMPARE(form->findChild<QLineEdit*>(CellName(54))->text(), QStringLiteral("С"));
+    QCOMPARE(form->findChild<QLineEdit*>(CellName(56))->text(), QStringLiteral("О"));
+
+    form->HideClueButton(9);
+    for (const ButtonPlace& place : ButtonPlaces)
+        QCOMPARE(form->findChild<QWidget*>(ButtonName(place.entry))->isVisible(), place.entry != 9);
+}
+
+void Form1Test::viewOperationsRejectBadIndices()
+{
+    const auto failureText = [](const std::function<void()>& call) -> QString {
+        try {
+            call();
+        } catch (const std::out_of_range& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QStringLiteral("no error");
+    };
+    QVERIFY(failureText([this] { form->HideClueButton(0); }).contains(QStringLiteral(" 0 ")));
+    QVERIFY(failureText([this] { form->HideClueButton(10); }).contains(QStringLiteral(" 10 ")));
+    QVERIFY(failureText([this] { form->SetCellText(81, u"А"); }).contains(QStringLiteral(" 81 ")));
+    QVERIFY(failureText([this] { form->SetCellText(-1, u"А"); }).contains(QStringLiteral(" -1 ")));
+    for (const ButtonPlace& place : ButtonPlaces)
+        QVERIFY(form->findChild<QWidget*>(ButtonName(place.entry))->isVisible());
+}
+
+void Form1Test::controlsSpeakToScreenReaders()
+{
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
+    QVERIFY(window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Зоривек"));
+
+    struct Expected {
+        QString name;
+        QAccessible::Role role;
+        QString accessibleName;
+        QString description;
+        QString value;
+    };
+    const Expected expected[] = {
+        {ButtonName(1), QAccessible::Button, QStringLiteral("Вопрос 1"),
+         QStringLiteral("1. Переход вещества из твердого состояния в жидкое."), {}},
+        {ButtonName(2), QAccessible::Button, QStringLiteral("Вопрос 2"),
+         QStringLiteral("2. Физическая величина , измеряемая Джоулях. "), {}},
+        {ButtonName(9), QAccessible::Button, QStringLiteral("Вопрос 9"),
+         QStringLiteral("9. Вещество, сжигаемое для получения тепла."), {}},
+        {CellName(0), QAccessible::EditableText, QStringLiteral("Строка 1, клетка 1"), {}, {}},
+        {CellName(2), QAccessible::EditableText, QStringLiteral("Строка 1, клетка 3"), {}, QStringLiteral("А")},
+        {CellName(55), QAccessible::EditableText, QStringLiteral("Строка 7, клетка 4"), {}, QStringLiteral("Т")},
+        {CellName(80), QAccessible::EditableText, QStringLiteral("Строка 10, клетка 6"), {}, {}},
+    };
+    for (const Expected& e : expected) {
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(e.name));
+        QVERIFY2(control, qPrintable(e.name));
+        QCOMPARE(control->role(), e.role);
+        QCOMPARE(control->text(QAccessible::Name), e.accessibleName);
+        if (e.role == QAccessible::Button) {
+            QCOMPARE(control->text(QAccessible::Description), e.description);
+        } else {
+            QCOMPARE(control->text(QAccessible::Value), e.value);
+        }
+    }
+
+    // Every control has a name of its own.
+    QSet<QString> names;
+    for (QWidget* control : form->findChildren<QWidget*>())
+        names.insert(QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name));
+    QCOMPARE(names.size(), 90);
+}
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"
