@@ -1,0 +1,290 @@
+#include "application.h"
+#include "form1.h"
+
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+enum class Close { Ok, Return, Cancel, Escape, CloseBox };
+
+struct DialogSeen {
+    bool shown = false;
+    QString prompt;
+    QString title;
+    QString initialText;
+    QStringList buttonTexts;
+    bool blocksTheWindow = false;
+    bool promptShownWhole = false;
+};
+
+// Answers the next modal input dialog as a person would: types the reply and closes
+// it. Every check happens afterwards, so the dialog is never left open.
+DialogSeen ClickAndReply(QWidget* button, const QString& reply, Close close, bool typeKeys = true)
+{
+    DialogSeen seen;
+    QTimer::singleShot(0, [&seen, reply, close, typeKeys] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen.shown = true;
+        seen.prompt = dialog->labelText();
+        seen.title = dialog->windowTitle();
+        seen.blocksTheWindow = dialog->isModal() && dialog->windowModality() != Qt::NonModal;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            seen.buttonTexts << b->text();
+        if (auto* label = dialog->findChild<QLabel*>())
+            seen.promptShownWhole = !label->wordWrap() && label->text() == dialog->labelText()
+                && label->width() >= label->sizeHint().width()
+                && dialog->frameGeometry().width() <= dialog->screen()->availableGeometry().width();
+        auto* field = dialog->findChild<QLineEdit*>();
+        if (field) {
+            seen.initialText = field->text();
+            if (typeKeys) {
+                for (const QChar c : reply)
+                    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            } else {
+                field->insert(reply);
+            }
+        }
+        switch (close) {
+        case Close::Ok:
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            break;
+        case Close::Return:
+            QTest::keyClick(field ? static_cast<QWidget*>(field) : dialog, Qt::Key_Return);
+            break;
+        case Close::Cancel:
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+            break;
+        case Close::Escape:
+            QTest::keyClick(field ? static_cast<QWidget*>(field) : dialog, Qt::Key_Escape);
+            break;
+        case Close::CloseBox:
+            dialog->close();
+            break;
+        }
+        // Whatever went wrong above, never leave the test waiting on the dialog.
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    return seen;
+}
+
+QString CellsText(const Form1& form, int first, int last)
+{
+    QString text;
+    for (int cell = first; cell <= last; ++cell)
+        text += form.Cell(cell)->text().isEmpty() ? QStringLiteral("_") : form.Cell(cell)->text();
+    return text;
+}
+
+QString AllCells(const Form1& form) { return CellsText(form, 0, 80); }
+
+}  // namespace
+
+class ClueDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void replies_data();
+    void replies();
+    void fieldOpensEmptyEvenAfterAWrongReply();
+    void promptShowsTheClueExactly_data();
+    void promptShowsTheClueExactly();
+    void dialogSpeaksRussian();
+    void keyboardPressOfTheFocusedButtonAsksToo();
+    void playThrough();
+
+private:
+    std::unique_ptr<Form1> form;
+};
+
+void ClueDialogTest::initTestCase()
+{
+    ConfigureApplication(*qApp);
+}
+
+void ClueDialogTest::init()
+{
+    form = std::make_unique<Form1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void ClueDialogTest::replies_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("close");
+    QTest::addColumn<QString>("solvedRow");  // empty: nothing may change
+
+    const int ok = int(Close::Ok);
+    QTest::newRow("right reply 1") << 1 << QStringLiteral("плавление") << ok << QStringLiteral("ПЛАВЛЕНИЕ");
+    QTest::newRow("right reply 5 by Return") << 5 << QStringLiteral("снег") << int(Close::Return) << QStringLiteral("СНЕГ");
+    QTest::newRow("right reply 3") << 3 << QStringLiteral("отвердевание") << ok << QStringLiteral("ОТВЕРДЕВАНИЕ");
+    QTest::newRow("right reply 8") << 8 << QStringLiteral("топливо") << ok << QStringLiteral("ТОПЛИВО");
+    QTest::newRow("right reply 9") << 9 << QStringLiteral("бензин") << ok << QStringLiteral("БЕНЗИН");
+    QTest::newRow("capitals") << 1 << QStringLiteral("ПЛАВЛЕНИЕ") << ok << QString();
+    QTest::newRow("capital first letter") << 1 << QStringLiteral("Плавление") << ok << QString();
+    QTest::newRow("blank after") << 1 << QStringLiteral("плавление ") << ok << QString();
+    QTest::newRow("blank before") << 5 << QStringLiteral(" снег") << ok << QString();
+    QTest::newRow("empty OK") << 5 << QString() << ok << QString();
+    QTest::newRow("right word, Cancel") << 5 << QStringLiteral("снег") << int(Close::Cancel) << QString();
+    QTest::newRow("right word, Escape") << 5 << QStringLiteral("снег") << int(Close::Escape) << QString();
+    QTest::newRow("right word, close box") << 5 << QStringLiteral("снег") << int(Close::CloseBox) << QString();
+    QTest::newRow("8's answer to 9") << 9 << QStringLiteral("топливо") << ok << QString();
+    QTest::newRow("9's answer to 8") << 8 << QStringLiteral("бензин") << ok << QString();
+    QTest::newRow("another entry's answer") << 1 << QStringLiteral("снег") << ok << QString();
+    QTest::newRow("yo for ye") << 6 << QStringLiteral("испарёние") << ok << QString();
+}
+
+void ClueDialogTest::replies()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, reply);
+    QFETCH(int, close);
+    QFETCH(QString, solvedRow);
+
+    const QString before = AllCells(*form);
+    const DialogSeen seen = ClickAndReply(form->ClueButton(entry), reply, Close(close));
+    QVERIFY(seen.shown);
+    QVERIFY(seen.blocksTheWindow);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    const bool accepted = Close(close) == Close::Ok || Close(close) == Close::Return;
+    QCOMPARE(form->LatestAnswer(), accepted ? reply : QString());
+
+    const puzzle::ClueEntry& clue = puzzle::Entry(entry);
+    const int last = clue.firstCell + clue.length - 1;
+    if (solvedRow.isEmpty()) {
+        QVERIFY(form->ClueButton(entry)->isVisible());
+        QCOMPARE(AllCells(*form), before);
+    } else {
+        QVERIFY(form->ClueButton(entry)->isHidden());
+        QCOMPARE(CellsText(*form, clue.firstCell, last), solvedRow);
+        QCOMPARE(CellsText(*form, 0, clue.firstCell - 1), before.left(clue.firstCell));
+        QCOMPARE(CellsText(*form, last + 1, 80), before.mid(last + 1));
+        QCOMPARE(form->childAt(form->Cell(clue.firstCell)->geometry().center()), form->Cell(clue.firstCell));
+    }
+    for (int other = 1; other <= 9; ++other)
+        if (other != entry)
+            QVERIFY(form->ClueButton(other)->isVisible());
+}
+
+void ClueDialogTest::fieldOpensEmptyEvenAfterAWrongReply()
+{
+    const DialogSeen wrong = ClickAndReply(form->ClueButton(4), QStringLiteral("конденсат"), Close::Ok);
+    QCOMPARE(wrong.initialText, QString());
+    QCOMPARE(form->LatestAnswer(), QStringLiteral("конденсат"));
+    const DialogSeen again = ClickAndReply(form->ClueButton(4), QString(), Close::Cancel);
+    QVERIFY(again.shown);
+    QCOMPARE(again.initialText, QString());
+    QCOMPARE(again.prompt, wrong.prompt);
+    // A cancel is an empty reply: it replaces the earlier one.
+    QCOMPARE(form->LatestAnswer(), QString());
+
+    const DialogSeen right = ClickAndReply(form->ClueButton(4), QStringLiteral("конденсация"), Close::Ok);
+    QCOMPARE(right.initialText, QString());
+    QVERIFY(form->ClueButton(4)->isHidden());
+}
+
+void ClueDialogTest::promptShowsTheClueExactly_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("prompt");
+    QTest::newRow("2, stray blanks") << 2 << QStringLiteral("2. Физическая величина , измеряемая Джоулях. ");
+    QTest::newRow("3") << 3 << QStringLiteral("3. Переход вещества из жидкого состояния в твердое .");
+    QTest::newRow("4") << 4 << QStringLiteral("4. Переход вещества из парообразного состояние в жидкое .");
+    QTest::newRow("7, the longest")
+        << 7 << QStringLiteral("7. Процесс, сопровождающийся быстрым образованием и ростом пузырьков жидкости.");
+    QTest::newRow("8") << 8 << QStringLiteral("8. Вещество, сжигаемое для получения тепла.");
+    QTest::newRow("9, worded as 8") << 9 << QStringLiteral("9. Вещество, сжигаемое для получения тепла.");
+}
+
+void ClueDialogTest::promptShowsTheClueExactly()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, prompt);
+    const DialogSeen seen = ClickAndReply(form->ClueButton(entry), QString(), Close::Cancel);
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.prompt, prompt);
+    QCOMPARE(seen.title, QString());
+    QVERIFY(seen.promptShownWhole);
+}
+
+void ClueDialogTest::dialogSpeaksRussian()
+{
+    const DialogSeen seen = ClickAndReply(form->ClueButton(6), QString(), Close::Cancel);
+    QVERIFY(seen.shown);
+    QStringList texts = seen.buttonTexts;
+    texts.sort();
+    // Qt's Russian translation keeps "OK" as it is.
+    QCOMPARE(texts, (QStringList{QStringLiteral("OK"), QStringLiteral("Отмена")}));
+}
+
+void ClueDialogTest::keyboardPressOfTheFocusedButtonAsksToo()
+{
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        bool asked = false;
+        QTimer::singleShot(0, [&asked] {
+            if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+                asked = dialog->labelText().startsWith(QStringLiteral("1. "));
+                dialog->reject();
+            }
+        });
+        QTest::keyClick(form->ClueButton(1), key);
+        QVERIFY2(asked, qPrintable(QKeySequence(key).toString()));
+    }
+}
+
+void ClueDialogTest::playThrough()
+{
+    // The player's own letters: row 5 will be solved over them, row 6 never is.
+    form->Cell(44)->setText(QStringLiteral("Ж"));
+    form->Cell(50)->setText(QStringLiteral("ЩЩ"));
+    form->Cell(53)->setText(QStringLiteral("Ы"));
+    form->Cell(52)->clear();
+
+    const QString answers[] = {
+        QStringLiteral("плавление"), QStringLiteral("энергия"), QStringLiteral("отвердевание"),
+        QStringLiteral("конденсация"), QStringLiteral("снег"), QStringLiteral("испарение"),
+        QStringLiteral("кипение"), QStringLiteral("топливо"), QStringLiteral("бензин"),
+    };
+    for (const int entry : {6, 9, 1, 5, 2, 8, 3, 7, 4}) {
+        ClickAndReply(form->ClueButton(entry), QStringLiteral("неверно"), Close::Ok);
+        QVERIFY(form->ClueButton(entry)->isVisible());
+        ClickAndReply(form->ClueButton(entry), answers[entry - 1], Close::Ok);
+        QVERIFY2(form->ClueButton(entry)->isHidden(), qPrintable(QString::number(entry)));
+    }
+
+    QCOMPARE(CellsText(*form, 43, 51), QStringLiteral("ИСПАРЕНИЕ"));
+    QCOMPARE(CellsText(*form, 52, 60), QStringLiteral("_ЫСТОЯНИЕ"));
+    QCOMPARE(AllCells(*form),
+             QStringLiteral("ПЛАВЛЕНИЕ" "ЭНЕРГИЯ" "ОТВЕРДЕВАНИЕ" "КОНДЕНСАЦИЯ" "СНЕГ" "ИСПАРЕНИЕ"
+                            "_ЫСТОЯНИЕ" "КИПЕНИЕ" "ТОПЛИВО" "БЕНЗИН"));
+    for (int entry = 1; entry <= 9; ++entry)
+        QVERIFY(form->ClueButton(entry)->isHidden());
+
+    // Nothing follows the ninth answer.
+    QTest::qWait(50);
+    QVERIFY(!QApplication::activeModalWidget());
+    QWidgetList open;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            open << window;
+    QCOMPARE(open, QWidgetList{form.get()});
+}
+
+QTEST_MAIN(ClueDialogTest)
+#include "clue_dialog_test.moc"
