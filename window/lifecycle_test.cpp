@@ -25,16 +25,34 @@ public:
 
 }  // namespace
 
-class FailureTest : public QObject {
+class LifecycleTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void closingTheWindowEndsTheProgram();
     void failingControlIsReportedAndEndsTheProgram();
 };
 
-void FailureTest::failingControlIsReportedAndEndsTheProgram()
+void LifecycleTest::initTestCase()
 {
     ConfigureApplication(*qApp);
+}
+
+void LifecycleTest::closingTheWindowEndsTheProgram()
+{
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTimer::singleShot(0, &form, &QWidget::close);
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(123); });
+    QCOMPARE(QCoreApplication::exec(), EXIT_SUCCESS);
+    QVERIFY(!form.isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void LifecycleTest::failingControlIsReportedAndEndsTheProgram()
+{
     FailingForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -75,5 +93,5 @@ void FailureTest::failingControlIsReportedAndEndsTheProgram()
     QCOMPARE(form.Cell(42)->text(), QStringLiteral("Г"));
 }
 
-QTEST_MAIN(FailureTest)
-#include "failure_test.moc"
+QTEST_MAIN(LifecycleTest)
+#include "lifecycle_test.moc"

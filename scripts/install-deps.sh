@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs, on Debian 12, whatever building, playing and testing need and is missing.
+set -euo pipefail
+
+packages=(
+    g++ cmake make pkgconf
+    qt6-base-dev qt6-translations-l10n libgtest-dev libx11-dev
+    fonts-dejavu-core fonts-liberation
+    xvfb xdotool x11-utils x11-xserver-utils imagemagick
+    desktop-file-utils appstream dpkg-dev file
+    dbus at-spi2-core python3-pyatspi strace valgrind
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
