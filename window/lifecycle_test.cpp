@@ -30,6 +30,7 @@ class LifecycleTest : public QObject {
 
 private slots:
     void initTestCase();
+    void applicationKnowsItsNameVersionAndIcon();
     void closingTheWindowEndsTheProgram();
     void failingControlIsReportedAndEndsTheProgram();
 };
@@ -37,6 +38,16 @@ private slots:
 void LifecycleTest::initTestCase()
 {
     ConfigureApplication(*qApp);
+}
+
+void LifecycleTest::applicationKnowsItsNameVersionAndIcon()
+{
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.00"));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Зоривек"));
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.zorivek.Zorivek"));
+    QVERIFY(!QGuiApplication::windowIcon().isNull());
+    QVERIFY(!QGuiApplication::windowIcon().pixmap(64).isNull());
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
 }
 
 void LifecycleTest::closingTheWindowEndsTheProgram()
