@@ -43,6 +43,7 @@ struct ReplyCase {
     int entry;
     std::u16string reply;
     bool accepted;
+    friend void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class CheckAnswerCases : public testing::TestWithParam<ReplyCase> {};

@@ -31,6 +31,11 @@ start_xvfb() {
     done
     [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n1 "$work/display")"
+    for _ in $(seq 100); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    fail "Xvfb on $DISPLAY takes no clients: $(cat "$work/xvfb.log")"
 }
 
 # xdotool types a character missing from the keymap by remapping a key on the fly,
