@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QPixmap>
 #include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "zorivek_icon.xpm"
 
 void ConfigureApplication(QApplication& app)
 {
@@ -14,7 +17,7 @@ void ConfigureApplication(QApplication& app)
     QApplication::setApplicationDisplayName(QStringLiteral("Зоривек"));
     QApplication::setApplicationVersion(QStringLiteral(ZORIVEK_VERSION_TEXT));
     QApplication::setDesktopFileName(QStringLiteral(ZORIVEK_APP_ID));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zorivek.png")));
+    QApplication::setWindowIcon(QIcon(QPixmap(zorivek_icon)));
 
     // The game speaks Russian whatever the user's locale; without the file the
     // dialog keeps the toolkit's own texts.

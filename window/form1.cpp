@@ -1,7 +1,9 @@
 #include "form1.h"
 
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -24,23 +26,24 @@ constexpr int CellSize = 33;
 const QColor WindowBlue(0, 0, 255);
 const QColor ButtonFace(128, 128, 255);
 
-// Where the requested face is missing: a narrow face keeps even Щ whole and centred
-// in a 33-pixel cell at 18 pt bold; the others are there for their Cyrillic.
-void SubstituteMissingFace()
+// "MS Sans Serif" is a Windows face. Where it is missing, the font asks for a
+// replacement by name: leaving fontconfig to find one for the missing family costs
+// a tenth of the start. A narrow face keeps even Щ whole and centred in a 33-pixel
+// cell at 18 pt bold; the DejaVu faces are there for their Cyrillic.
+const QString& Face()
 {
-    static const bool done = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Liberation Sans Narrow"),
-                                    QStringLiteral("DejaVu Sans Condensed"),
-                                    QStringLiteral("DejaVu Sans")});
-        return true;
+    static const QString face = [] {
+        for (const char* name : {"MS Sans Serif", "Liberation Sans Narrow", "DejaVu Sans Condensed"})
+            if (QFontDatabase::hasFamily(QString::fromLatin1(name)))
+                return QString::fromLatin1(name);
+        return QStringLiteral("DejaVu Sans");
     }();
-    (void)done;
+    return face;
 }
 
 QFont SansSerif(qreal points, bool bold)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(Face());
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
@@ -62,18 +65,10 @@ std::u16string_view ToU16(const QString& text)
     return {QStringView(text).utf16(), static_cast<std::size_t>(text.size())};
 }
 
-// An exact face colour: Fusion would paint the palette's colour as a lighter gradient.
-const QString ButtonStyle = QStringLiteral(
-    "QPushButton { background-color: rgb(128, 128, 255); color: black;"
-    " border: 2px outset rgb(128, 128, 255); }"
-    "QPushButton:pressed { border-style: inset; }"
-    "QPushButton:focus { border: 2px dotted black; }");
-
 }  // namespace
 
 Form1::Form1(QWidget* parent) : QWidget(parent)
 {
-    SubstituteMissingFace();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Зоривек"));
     resize(399, 336);
@@ -81,6 +76,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     background.setColor(QPalette::Window, WindowBlue);
     setPalette(background);
     setAutoFillBackground(true);
+    // The cells take the window's font as they are made, rather than laying out
+    // their text again for a font of their own.
+    setFont(SansSerif(18, true));
 
     // Later siblings lie above earlier ones: each button must cover its first cell.
     for (int cell = 0; cell <= 5; ++cell)
@@ -108,7 +106,6 @@ void Form1::CreateCell(int cell)
     edit->setObjectName(QStringLiteral("Text1_%1").arg(cell));
     edit->setGeometry(CellRect(cell));
     edit->setAlignment(Qt::AlignCenter);
-    edit->setFont(SansSerif(18, true));
     edit->setMaxLength(std::numeric_limits<int>::max());
     const puzzle::CellPosition at = puzzle::PositionOfCell(cell);
     const int place = at.column - puzzle::Rows[static_cast<std::size_t>(at.row)].firstColumn;
@@ -128,13 +125,35 @@ void Form1::CreateClueButton(int entry)
     button->setObjectName(QString::fromLatin1(clue.button.data(), static_cast<qsizetype>(clue.button.size())));
     button->setGeometry(CellRect(clue.firstCell));
     button->setFont(entry == 2 ? SansSerif(12, true) : SansSerif(13.5, false));
-    button->setStyleSheet(ButtonStyle);
+    // Flat and filled: Fusion paints a raised button's colour as a lighter gradient,
+    // and a style sheet would cost the start a tenth of its time.
+    button->setFlat(true);
+    button->setAutoFillBackground(true);
+    QPalette face = button->palette();
+    face.setColor(QPalette::Button, ButtonFace);
+    button->setPalette(face);
+    button->installEventFilter(this);
     // Return and Enter press the focused button, as Space does.
     button->setAutoDefault(true);
     button->setAccessibleName(QStringLiteral("Вопрос %1").arg(entry));
     button->setAccessibleDescription(FromU16(clue.clue));
     connect(button, &QPushButton::clicked, this, [this, entry] { OnClueButtonClick(entry); });
     Command[static_cast<std::size_t>(entry - 1)] = button;
+}
+
+// A flat button shows no focus: raise the one that the keyboard has reached, as
+// Fusion marks focus only once the keyboard moves it.
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        if (auto* button = qobject_cast<QPushButton*>(watched)) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                || testAttribute(Qt::WA_KeyboardFocusChange);
+            button->setFlat(!(event->type() == QEvent::FocusIn && byKeyboard));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::ChainTabOrder()

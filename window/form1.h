@@ -26,6 +26,9 @@ public:
     QLineEdit* Cell(int cell) const;
     const QString& LatestAnswer() const { return Answer; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void CreateCell(int cell);
     void CreateClueButton(int entry);

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -103,6 +104,7 @@ private slots:
     void siblingsStackInTheDesignedOrder();
     void tabOrderWalksAllNinetyControls();
     void focusStartsOnTheFirstButtonAndSkipsHiddenOnes();
+    void keyboardFocusShowsOnTheButton();
     void resizingMovesNothing();
     void cellsTakeTextOfAnyLength();
     void everyCapitalFitsItsCell();
@@ -162,7 +164,11 @@ void Form1Test::controls()
     QCOMPARE(control->parentWidget(), form.get());
     QVERIFY(control->isVisible());
     QCOMPARE(control->geometry(), geometry);
-    QCOMPARE(control->font().family(), QStringLiteral("MS Sans Serif"));
+    // The Windows face where it exists, else the narrow face that fits every capital.
+    const QString face = QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif"))
+        ? QStringLiteral("MS Sans Serif") : QStringLiteral("Liberation Sans Narrow");
+    QCOMPARE(control->font().family(), face);
+    QCOMPARE(QFontInfo(control->font()).family(), face);
     QCOMPARE(control->font().pointSizeF(), points);
     QCOMPARE(control->font().bold(), bold);
 
@@ -288,6 +294,26 @@ void Form1Test::focusStartsOnTheFirstButtonAndSkipsHiddenOnes()
     form->findChild<QWidget*>(CellName(15))->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form->findChild<QWidget*>(CellName(16)));
+}
+
+void Form1Test::keyboardFocusShowsOnTheButton()
+{
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto* second = qobject_cast<QPushButton*>(form->findChild<QWidget*>(ButtonName(2)));
+    QVERIFY(second->isFlat());
+    const QColor flatFace = PixelAt(second, {5, 5});
+
+    form->findChild<QWidget*>(CellName(15))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), second);
+    QVERIFY(!second->isFlat());
+    QVERIFY(PixelAt(second, {5, 5}) != flatFace);
+
+    QTest::keyClick(second, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->findChild<QWidget*>(CellName(16)));
+    QVERIFY(second->isFlat());
+    QCOMPARE(PixelAt(second, {5, 5}), QColor(128, 128, 255));
 }
 
 void Form1Test::resizingMovesNothing()
