@@ -39,7 +39,8 @@ void HandleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
             previousHandler(type, context, message);
         return;
     }
-    std::fprintf(stderr, "zorivek: %s\n", message.toLocal8Bit().constData());
+    // At start, this is the toolkit finding no display to open the window on.
+    std::fprintf(stderr, "zorivek: cannot show the window.\n%s\n", message.toLocal8Bit().constData());
     std::fflush(stderr);
     std::_Exit(EXIT_FAILURE);
 }

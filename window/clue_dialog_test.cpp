@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 enum class Close { Ok, Return, Cancel, Escape, CloseBox };
@@ -104,6 +106,9 @@ private slots:
     void promptShowsTheClueExactly();
     void dialogSpeaksRussian();
     void keyboardPressOfTheFocusedButtonAsksToo();
+    void repliesThatOnlyLookRight_data();
+    void repliesThatOnlyLookRight();
+    void manyWrongRepliesLeaveMemoryFlat();
     void playThrough();
 
 private:
@@ -246,6 +251,76 @@ void ClueDialogTest::keyboardPressOfTheFocusedButtonAsksToo()
         QTest::keyClick(form->ClueButton(1), key);
         QVERIFY2(asked, qPrintable(QKeySequence(key).toString()));
     }
+}
+
+void ClueDialogTest::repliesThatOnlyLookRight_data()
+{
+    QTest::addColumn<QString>("reply");
+    QString huge;
+    for (int i = 0; i < 25000; ++i)
+        huge += QStringLiteral("снег");
+    QTest::newRow("100 000 characters") << huge;
+    QTest::newRow("Latin c and e") << QStringLiteral("cнeг");
+    QTest::newRow("zero-width space") << QStringLiteral("сн\u200Bег");
+    QTest::newRow("right-to-left mark") << QStringLiteral("\u200Fснег");
+    QTest::newRow("combining accent") << QStringLiteral("сне\u0301г");
+    QTest::newRow("NUL inside") << (QStringLiteral("сн") + QChar(u'\0') + QStringLiteral("ег"));
+    QTest::newRow("emoji") << QStringLiteral("снег\U0001F328");
+    QTest::newRow("trailing newline") << QStringLiteral("снег\n");
+}
+
+void ClueDialogTest::repliesThatOnlyLookRight()
+{
+    QFETCH(QString, reply);
+    const QString before = AllCells(*form);
+    const DialogSeen seen = ClickAndReply(form->ClueButton(5), reply, Close::Ok, false);
+    QVERIFY(seen.shown);
+    // The reply arrives whole and unchanged, and is refused.
+    QCOMPARE(form->LatestAnswer().size(), reply.size());
+    QCOMPARE(form->LatestAnswer(), reply);
+    QVERIFY(form->ClueButton(5)->isVisible());
+    QCOMPARE(AllCells(*form), before);
+
+    ClickAndReply(form->ClueButton(5), QStringLiteral("снег"), Close::Ok);
+    QVERIFY(form->ClueButton(5)->isHidden());
+    QCOMPARE(CellsText(*form, 39, 42), QStringLiteral("СНЕГ"));
+}
+
+namespace {
+
+qint64 ResidentKiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace
+
+void ClueDialogTest::manyWrongRepliesLeaveMemoryFlat()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer keeps freed memory in quarantine; its leak check covers this build");
+#endif
+    const auto reply = [this](int i) {
+        if (i % 2)
+            ClickAndReply(form->ClueButton(1 + i % 9), QStringLiteral("неверно"), Close::Ok, false);
+        else
+            ClickAndReply(form->ClueButton(1 + i % 9), QString(), Close::Cancel);
+    };
+    // Caches (glyphs, style, dialog resources) fill up first.
+    for (int i = 0; i < 200; ++i)
+        reply(i);
+    const qint64 before = ResidentKiB();
+    QVERIFY(before > 0);
+    for (int i = 0; i < 1000; ++i)
+        reply(i);
+    const qint64 after = ResidentKiB();
+    QVERIFY2(after - before < 1024, qPrintable(QStringLiteral("grew from %1 KiB to %2 KiB").arg(before).arg(after)));
+    for (int entry = 1; entry <= 9; ++entry)
+        QVERIFY(form->ClueButton(entry)->isVisible());
 }
 
 void ClueDialogTest::playThrough()

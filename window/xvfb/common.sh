@@ -5,6 +5,9 @@ set -euo pipefail
 zorivek=$1
 close_window=$2
 work=$(mktemp -d)
+# As in a desktop session; without it Qt makes a runtime folder of its own in /tmp.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 xvfb_pid=
 game_pid=
 
@@ -95,6 +98,47 @@ pixels_differing() {
     convert "$1" -crop "$2" +repage "$work/a.png"
     convert "$3" -crop "$4" +repage "$work/b.png"
     compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true
+}
+
+# "R,G,B" of the face of the button whose top-left corner is at (LEFT, TOP) in the window.
+button_face() { pixel_at "$(screenshot face)" $(($(window_x) + $1 + 5)) $(($(window_y) + $2 + 5)); }
+
+# One try, as a person would: click the button at (LEFT, TOP), type REPLY, press
+# Return. True once the button is gone.
+answer_clue() {
+    local left=$1 top=$2 reply=$3 dialog=
+    xdotool mousemove --window "$window" $((left + 16)) $((top + 16)) click 1
+    for _ in $(seq 100); do
+        dialog=$(xdotool search --onlyvisible --class '^zorivek$' | grep -vx "$window" | head -n1 || true)
+        [ -n "$dialog" ] && break
+        sleep 0.05
+    done
+    [ -n "$dialog" ] || fail "no dialog opened"
+    xdotool windowfocus --sync "$dialog"
+    sleep 0.2
+    xdotool type --delay 40 "$reply"
+    xdotool key --delay 40 Return
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --class '^zorivek$' | grep -qx "$dialog" || break
+        sleep 0.05
+    done
+    # The button's face gives way to the cell under it once the window repaints.
+    for _ in $(seq 40); do
+        [ "$(button_face "$left" "$top")" != "128,128,255" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Keys sent from outside can be lost while the dialog takes the focus under load;
+# a wrong reply changes nothing, so the person simply tries again.
+answer_until_solved() {
+    local attempt
+    for attempt in 1 2 3; do
+        answer_clue "$@" && return 0
+        echo "attempt $attempt: the button is still there" >&2
+    done
+    return 1
 }
 
 # Waits for the game to end and checks its status.
