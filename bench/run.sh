@@ -6,7 +6,12 @@ set -euo pipefail
 build=${1:-build}
 runs=${2:-21}
 work=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# Fixed cores for the server and the programs keep the scheduler's noise out of the medians.
+pin_server=(taskset -c 1)
+pin_watcher=(taskset -c 2)
+pin_program=(taskset -c 3)
+command -v taskset >/dev/null && [ "$(nproc)" -ge 4 ] || { pin_server=(); pin_watcher=(); pin_program=(); }
+"${pin_server[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
@@ -23,11 +28,14 @@ middle=512,384
 # Start-up runs alternate; the clicks come in runs of their own, since the dialog
 # adds to the game's peak memory.
 for run in $(seq "$runs"); do
-    "$build/bench/first_frame" "$blue" "$build/bench/zorivek_reference" 2>/dev/null >>"$work/reference"
-    "$build/bench/first_frame" "$blue" "$build/window/zorivek" 2>/dev/null >>"$work/game"
+    "${pin_watcher[@]}" "$build/bench/first_frame" "$blue" "${pin_program[@]}" "$build/bench/zorivek_reference" \
+        2>/dev/null >>"$work/reference"
+    "${pin_watcher[@]}" "$build/bench/first_frame" "$blue" "${pin_program[@]}" "$build/window/zorivek" \
+        2>/dev/null >>"$work/game"
 done
 for run in $(seq "$runs"); do
-    "$build/bench/first_frame" --click "$click" --watch "$middle" "$blue" "$build/window/zorivek" \
+    "${pin_watcher[@]}" "$build/bench/first_frame" --click "$click" --watch "$middle" "$blue" \
+        "${pin_program[@]}" "$build/window/zorivek" \
         2>/dev/null >>"$work/click"
 done
 
