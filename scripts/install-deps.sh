@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake make pkgconf
-    qt6-base-dev qt6-translations-l10n libgtest-dev libx11-dev
+    qt6-base-dev qt6-translations-l10n libgtest-dev libx11-dev libxtst-dev
     fonts-dejavu-core fonts-liberation
     xvfb xdotool x11-utils x11-xserver-utils imagemagick
     desktop-file-utils appstream dpkg-dev file
