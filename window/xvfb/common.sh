@@ -122,12 +122,16 @@ answer_clue() {
         xdotool search --onlyvisible --class '^zorivek$' | grep -qx "$dialog" || break
         sleep 0.05
     done
-    # The button's face gives way to the cell under it once the window repaints.
-    for _ in $(seq 40); do
-        [ "$(button_face "$left" "$top")" != "128,128,255" ] && return 0
+    # Until the window repaints, the screen may still show the dialog there; then it
+    # shows either the button's face or the white of the cell beneath it.
+    local face
+    for _ in $(seq 60); do
+        face=$(button_face "$left" "$top")
+        [ "$face" = "255,255,255" ] && return 0
+        [ "$face" = "128,128,255" ] && return 1
         sleep 0.05
     done
-    return 1
+    fail "neither button nor cell at ($left, $top): $face"
 }
 
 # Keys sent from outside can be lost while the dialog takes the focus under load;
