@@ -105,7 +105,7 @@ private slots:
     void promptShowsTheClueExactly_data();
     void promptShowsTheClueExactly();
     void dialogSpeaksRussian();
-    void keyboardPressOfTheFocusedButtonAsksToo();
+    void spaceOrReturnOnTheButtonAsksToo();
     void repliesThatOnlyLookRight_data();
     void repliesThatOnlyLookRight();
     void manyWrongRepliesLeaveMemoryFlat();
@@ -238,7 +238,7 @@ void ClueDialogTest::dialogSpeaksRussian()
     QCOMPARE(texts, (QStringList{QStringLiteral("OK"), QStringLiteral("Отмена")}));
 }
 
-void ClueDialogTest::keyboardPressOfTheFocusedButtonAsksToo()
+void ClueDialogTest::spaceOrReturnOnTheButtonAsksToo()
 {
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
         bool asked = false;

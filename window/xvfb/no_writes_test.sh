@@ -3,7 +3,7 @@
 source "$(dirname "$0")/common.sh"
 
 start_xvfb
-add_keys Cyrillic_es Cyrillic_en Cyrillic_ie Cyrillic_ghe Cyrillic_el
+add_keys Cyrillic_es Cyrillic_en Cyrillic_ie Cyrillic_ghe
 zorivek_untraced=$zorivek
 zorivek="$work/traced"
 # LeakSanitizer cannot run under ptrace; the other tests look for leaks.
