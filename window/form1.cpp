@@ -1,9 +1,9 @@
 #include "form1.h"
+#include "face.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFont>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -26,24 +26,9 @@ constexpr int CellSize = 33;
 const QColor WindowBlue(0, 0, 255);
 const QColor ButtonFace(128, 128, 255);
 
-// "MS Sans Serif" is a Windows face. Where it is missing, the font asks for a
-// replacement by name: leaving fontconfig to find one for the missing family costs
-// a tenth of the start. A narrow face keeps even Щ whole and centred in a 33-pixel
-// cell at 18 pt bold; the DejaVu faces are there for their Cyrillic.
-const QString& Face()
-{
-    static const QString face = [] {
-        for (const char* name : {"MS Sans Serif", "Liberation Sans Narrow", "DejaVu Sans Condensed"})
-            if (QFontDatabase::hasFamily(QString::fromLatin1(name)))
-                return QString::fromLatin1(name);
-        return QStringLiteral("DejaVu Sans");
-    }();
-    return face;
-}
-
 QFont SansSerif(qreal points, bool bold)
 {
-    QFont font(Face());
+    QFont font(ControlFace());
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
