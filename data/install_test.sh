@@ -27,6 +27,14 @@ binary=$(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$metainfo")
 grep -q '<release version="1.00"' "$metainfo" || fail "metainfo names no release 1.00"
 [ -f "$usr/share/doc/zorivek/LICENSE" ] || fail "no licence installed"
 
+# The loader looks for libraries only where the system keeps them: a search path
+# would send it through /usr/bin and /usr/lib, or the built game through the
+# folder it is started from.
+for program in "$usr/bin/zorivek" "$build/window/zorivek"; do
+    path=$(readelf -d "$program" | grep -E '\((RPATH|RUNPATH)\)' || true)
+    [ -z "$path" ] || fail "$program carries a library search path: $path"
+done
+
 # Still running after two seconds means it reached its event loop.
 status=0
 QT_QPA_PLATFORM=offscreen timeout 2 "$usr/bin/zorivek" >/dev/null 2>&1 || status=$?
