@@ -4,7 +4,7 @@
 # Usage: bench/run.sh [BUILD-FOLDER] [RUNS]
 set -euo pipefail
 build=${1:-build}
-runs=${2:-21}
+runs=${2:-61}
 work=$(mktemp -d)
 # Fixed cores for the server and the programs keep the scheduler's noise out of the medians.
 pin_server=(taskset -c 1)
