@@ -34,9 +34,8 @@ QFont SansSerif(qreal points, bool bold)
     return font;
 }
 
-QRect CellRect(int cell)
+QRect CellRect(puzzle::CellPosition at)
 {
-    const puzzle::CellPosition at = puzzle::PositionOfCell(cell);
     return {GridMargin + CellPitch * at.column, GridMargin + CellPitch * at.row, CellSize, CellSize};
 }
 
@@ -89,11 +88,11 @@ void Form1::CreateCell(int cell)
 {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QStringLiteral("Text1_%1").arg(cell));
-    edit->setGeometry(CellRect(cell));
+    const puzzle::CellPosition at = puzzle::PositionOfCell(cell);
+    edit->setGeometry(CellRect(at));
     edit->setAlignment(Qt::AlignCenter);
     edit->setMaxLength(std::numeric_limits<int>::max());
-    const puzzle::CellPosition at = puzzle::PositionOfCell(cell);
-    const int place = at.column - puzzle::Rows[static_cast<std::size_t>(at.row)].firstColumn;
+    const int place = cell - puzzle::Rows[static_cast<std::size_t>(at.row)].firstCell;
     edit->setAccessibleName(QStringLiteral("Строка %1, клетка %2").arg(at.row + 1).arg(place + 1));
     if (cell == 0) {
         QPalette white = edit->palette();
@@ -108,7 +107,7 @@ void Form1::CreateClueButton(int entry)
     const puzzle::ClueEntry& clue = puzzle::Entry(entry);
     auto* button = new QPushButton(QString::number(entry), this);
     button->setObjectName(QString::fromLatin1(clue.button.data(), static_cast<qsizetype>(clue.button.size())));
-    button->setGeometry(CellRect(clue.firstCell));
+    button->setGeometry(CellRect(puzzle::PositionOfCell(clue.firstCell)));
     button->setFont(entry == 2 ? SansSerif(12, true) : SansSerif(13.5, false));
     // Flat and filled: Fusion paints a raised button's colour as a lighter gradient,
     // and a style sheet would cost the start a tenth of its time.
