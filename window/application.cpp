@@ -1,4 +1,5 @@
 #include "application.h"
+#include "frame_cache.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -18,6 +19,7 @@ void ConfigureApplication(QApplication& app)
     QApplication::setApplicationVersion(QStringLiteral(ZORIVEK_VERSION_TEXT));
     QApplication::setDesktopFileName(QStringLiteral(ZORIVEK_APP_ID));
     QApplication::setWindowIcon(QIcon(QPixmap(zorivek_icon)));
+    QApplication::setStyle(new FrameCacheStyle);
 
     // The game speaks Russian whatever the user's locale; without the file the
     // dialog keeps the toolkit's own texts.

@@ -1,0 +1,89 @@
+#include "frame_cache.h"
+
+#include <QHashFunctions>
+#include <QPainter>
+#include <QStyleOptionFrame>
+
+#include <bit>
+#include <cmath>
+
+namespace {
+
+// Looks come and go with focus, activation and palettes; a handful is the norm.
+constexpr std::size_t MaxFrames = 64;
+
+bool Whole(qreal value)
+{
+    return std::abs(value - std::round(value)) < 1e-9;
+}
+
+// Where a pixmap of the frame would be copied one to one onto the device.
+bool CopiesExactly(const QPainter& painter, const QRect& rect)
+{
+    const QTransform& toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() != toDevice.m22() || toDevice.m11() <= 0)
+        return false;
+    if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QRectF onDevice = toDevice.mapRect(QRectF(rect));
+    return !rect.isEmpty() && Whole(onDevice.x()) && Whole(onDevice.y()) && Whole(onDevice.width())
+        && Whole(onDevice.height());
+}
+
+}  // namespace
+
+FrameCacheStyle::FrameCacheStyle(QStyle* base) : QProxyStyle(base) {}
+
+std::size_t FrameCacheStyle::LookHash::operator()(const Look& look) const
+{
+    return qHashRange(look.begin(), look.end());
+}
+
+void FrameCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                    const QWidget* widget) const
+{
+    const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+    if (element != PE_FrameLineEdit || !frame || !painter || !CopiesExactly(*painter, frame->rect)) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+
+    const qreal ratio = painter->deviceTransform().m11();
+    Look look{};
+    std::size_t at = 0;
+    look[at++] = static_cast<std::uint64_t>(frame->rect.width());
+    look[at++] = static_cast<std::uint64_t>(frame->rect.height());
+    look[at++] = std::bit_cast<std::uint64_t>(static_cast<double>(ratio));
+    look[at++] = static_cast<std::uint64_t>(frame->state.toInt());
+    look[at++] = static_cast<std::uint64_t>(frame->direction);
+    look[at++] = static_cast<std::uint64_t>(frame->lineWidth);
+    look[at++] = static_cast<std::uint64_t>(frame->midLineWidth);
+    look[at++] = static_cast<std::uint64_t>(frame->features.toInt());
+    look[at++] = static_cast<std::uint64_t>(frame->frameShape);
+    const QPalette::ColorGroup group = frame->palette.currentColorGroup();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const QBrush& brush = frame->palette.brush(group, static_cast<QPalette::ColorRole>(role));
+        // A gradient or a texture is more than its colour.
+        if (brush.style() != Qt::SolidPattern && brush.style() != Qt::NoBrush) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        look[at++] = std::bit_cast<std::uint64_t>(brush.color().rgba64());
+    }
+
+    auto found = frames_.find(look);
+    if (found == frames_.end()) {
+        if (frames_.size() >= MaxFrames)
+            frames_.clear();
+        QPixmap pixmap(frame->rect.size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QStyleOptionFrame atOrigin(*frame);
+        atOrigin.rect.moveTo(0, 0);
+        QPainter onPixmap(&pixmap);
+        QProxyStyle::drawPrimitive(element, &atOrigin, &onPixmap, widget);
+        onPixmap.end();
+        found = frames_.emplace(look, std::move(pixmap)).first;
+    }
+    painter->drawPixmap(frame->rect.topLeft(), found->second);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPalette>
+#include <QPixmap>
+#include <QProxyStyle>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+// The application's style: it paints each distinct look of a line edit's frame once
+// and copies it afterwards. The grid's cells all look alike, and stroking a rounded,
+// anti-aliased outline was most of the cost of painting a cell at start. A frame is
+// copied only where the copy lands on whole device pixels at full opacity, so that it
+// is what the wrapped style would have painted there, to within rounding.
+class FrameCacheStyle : public QProxyStyle {
+public:
+    // Without a base, wraps the style that the application would have used.
+    explicit FrameCacheStyle(QStyle* base = nullptr);
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+
+    std::size_t CachedFrames() const { return frames_.size(); }
+
+private:
+    // Everything in a frame's option that its pixels may depend on.
+    using Look = std::array<std::uint64_t, 9 + QPalette::NColorRoles>;
+    struct LookHash {
+        std::size_t operator()(const Look& look) const;
+    };
+
+    mutable std::unordered_map<Look, QPixmap, LookHash> frames_;
+};
