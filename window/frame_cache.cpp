@@ -39,42 +39,45 @@ std::size_t FrameCacheStyle::LookHash::operator()(const Look& look) const
     return qHashRange(look.begin(), look.end());
 }
 
+std::optional<FrameCacheStyle::Look> FrameCacheStyle::LookOf(const QStyleOptionFrame& frame, qreal ratio)
+{
+    Look look{static_cast<std::uint64_t>(frame.rect.width()),
+              static_cast<std::uint64_t>(frame.rect.height()),
+              std::bit_cast<std::uint64_t>(static_cast<double>(ratio)),
+              static_cast<std::uint64_t>(frame.state.toInt()),
+              static_cast<std::uint64_t>(frame.direction),
+              static_cast<std::uint64_t>(frame.lineWidth),
+              static_cast<std::uint64_t>(frame.midLineWidth),
+              static_cast<std::uint64_t>(frame.features.toInt()),
+              static_cast<std::uint64_t>(frame.frameShape)};
+    std::size_t at = look.size() - QPalette::NColorRoles;
+    const QPalette::ColorGroup group = frame.palette.currentColorGroup();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const QBrush& brush = frame.palette.brush(group, static_cast<QPalette::ColorRole>(role));
+        if (brush.style() != Qt::SolidPattern && brush.style() != Qt::NoBrush)
+            return std::nullopt;
+        look[at++] = std::bit_cast<std::uint64_t>(brush.color().rgba64());
+    }
+    return look;
+}
+
 void FrameCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                     const QWidget* widget) const
 {
     const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-    if (element != PE_FrameLineEdit || !frame || !painter || !CopiesExactly(*painter, frame->rect)) {
+    std::optional<Look> look;
+    if (element == PE_FrameLineEdit && frame && painter && CopiesExactly(*painter, frame->rect))
+        look = LookOf(*frame, painter->deviceTransform().m11());
+    if (!look) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
 
-    const qreal ratio = painter->deviceTransform().m11();
-    Look look{};
-    std::size_t at = 0;
-    look[at++] = static_cast<std::uint64_t>(frame->rect.width());
-    look[at++] = static_cast<std::uint64_t>(frame->rect.height());
-    look[at++] = std::bit_cast<std::uint64_t>(static_cast<double>(ratio));
-    look[at++] = static_cast<std::uint64_t>(frame->state.toInt());
-    look[at++] = static_cast<std::uint64_t>(frame->direction);
-    look[at++] = static_cast<std::uint64_t>(frame->lineWidth);
-    look[at++] = static_cast<std::uint64_t>(frame->midLineWidth);
-    look[at++] = static_cast<std::uint64_t>(frame->features.toInt());
-    look[at++] = static_cast<std::uint64_t>(frame->frameShape);
-    const QPalette::ColorGroup group = frame->palette.currentColorGroup();
-    for (int role = 0; role < QPalette::NColorRoles; ++role) {
-        const QBrush& brush = frame->palette.brush(group, static_cast<QPalette::ColorRole>(role));
-        // A gradient or a texture is more than its colour.
-        if (brush.style() != Qt::SolidPattern && brush.style() != Qt::NoBrush) {
-            QProxyStyle::drawPrimitive(element, option, painter, widget);
-            return;
-        }
-        look[at++] = std::bit_cast<std::uint64_t>(brush.color().rgba64());
-    }
-
-    auto found = frames_.find(look);
+    auto found = frames_.find(*look);
     if (found == frames_.end()) {
         if (frames_.size() >= MaxFrames)
             frames_.clear();
+        const qreal ratio = painter->deviceTransform().m11();
         QPixmap pixmap(frame->rect.size() * ratio);
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(Qt::transparent);
@@ -83,7 +86,7 @@ void FrameCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         QPainter onPixmap(&pixmap);
         QProxyStyle::drawPrimitive(element, &atOrigin, &onPixmap, widget);
         onPixmap.end();
-        found = frames_.emplace(look, std::move(pixmap)).first;
+        found = frames_.emplace(*look, std::move(pixmap)).first;
     }
     painter->drawPixmap(frame->rect.topLeft(), found->second);
 }

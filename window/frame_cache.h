@@ -7,7 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
+
+class QStyleOptionFrame;
 
 // The application's style: it paints each distinct look of a line edit's frame once
 // and copies it afterwards. The grid's cells all look alike, and stroking a rounded,
@@ -25,11 +28,14 @@ public:
     std::size_t CachedFrames() const { return frames_.size(); }
 
 private:
-    // Everything in a frame's option that its pixels may depend on.
+    // Everything in a frame's option that its pixels may depend on: nine fields and
+    // the colours of the palette's current group.
     using Look = std::array<std::uint64_t, 9 + QPalette::NColorRoles>;
     struct LookHash {
         std::size_t operator()(const Look& look) const;
     };
+    // None where a brush is more than its colour.
+    static std::optional<Look> LookOf(const QStyleOptionFrame& frame, qreal ratio);
 
     mutable std::unordered_map<Look, QPixmap, LookHash> frames_;
 };
