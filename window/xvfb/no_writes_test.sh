@@ -6,10 +6,11 @@ start_xvfb
 add_keys Cyrillic_es Cyrillic_en Cyrillic_ie Cyrillic_ghe
 zorivek_untraced=$zorivek
 zorivek="$work/traced"
-# LeakSanitizer cannot run under ptrace; the other tests look for leaks.
+# LeakSanitizer cannot run under ptrace; the other tests look for leaks. Only the
+# traced calls stop the game, so that it keeps its own pace under the tracer.
 cat >"$zorivek" <<TRACED
 #!/bin/sh
-ASAN_OPTIONS="\${ASAN_OPTIONS:-}:detect_leaks=0" exec strace -f -qq -e trace=open,openat,openat2,creat,truncate,ftruncate,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat -o "$work/trace" "$zorivek_untraced"
+ASAN_OPTIONS="\${ASAN_OPTIONS:-}:detect_leaks=0" exec strace -f --seccomp-bpf -qq -e trace=open,openat,openat2,creat,truncate,ftruncate,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat -o "$work/trace" "$zorivek_untraced"
 TRACED
 chmod +x "$zorivek"
 start_game
