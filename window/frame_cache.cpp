@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -17,17 +18,20 @@ bool Whole(qreal value)
     return std::abs(value - std::round(value)) < 1e-9;
 }
 
-// Where a pixmap of the frame would be copied one to one onto the device.
-bool CopiesExactly(const QPainter& painter, const QRect& rect)
+// The pixel ratio at which a pixmap of the frame would be copied one to one onto
+// the device, where there is one.
+std::optional<qreal> CopyRatio(const QPainter& painter, const QRect& rect)
 {
     const QTransform& toDevice = painter.deviceTransform();
     if (toDevice.type() > QTransform::TxScale || toDevice.m11() != toDevice.m22() || toDevice.m11() <= 0)
-        return false;
+        return std::nullopt;
     if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
+        return std::nullopt;
     const QRectF onDevice = toDevice.mapRect(QRectF(rect));
-    return !rect.isEmpty() && Whole(onDevice.x()) && Whole(onDevice.y()) && Whole(onDevice.width())
-        && Whole(onDevice.height());
+    if (rect.isEmpty() || !Whole(onDevice.x()) || !Whole(onDevice.y()) || !Whole(onDevice.width())
+        || !Whole(onDevice.height()))
+        return std::nullopt;
+    return toDevice.m11();
 }
 
 }  // namespace
@@ -65,9 +69,9 @@ void FrameCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
                                     const QWidget* widget) const
 {
     const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-    std::optional<Look> look;
-    if (element == PE_FrameLineEdit && frame && painter && CopiesExactly(*painter, frame->rect))
-        look = LookOf(*frame, painter->deviceTransform().m11());
+    const std::optional<qreal> ratio =
+        element == PE_FrameLineEdit && frame && painter ? CopyRatio(*painter, frame->rect) : std::nullopt;
+    const std::optional<Look> look = ratio ? LookOf(*frame, *ratio) : std::nullopt;
     if (!look) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
@@ -77,9 +81,8 @@ void FrameCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
     if (found == frames_.end()) {
         if (frames_.size() >= MaxFrames)
             frames_.clear();
-        const qreal ratio = painter->deviceTransform().m11();
-        QPixmap pixmap(frame->rect.size() * ratio);
-        pixmap.setDevicePixelRatio(ratio);
+        QPixmap pixmap(frame->rect.size() * *ratio);
+        pixmap.setDevicePixelRatio(*ratio);
         pixmap.fill(Qt::transparent);
         QStyleOptionFrame atOrigin(*frame);
         atOrigin.rect.moveTo(0, 0);

@@ -100,8 +100,9 @@ pixels_differing() {
     compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true
 }
 
-# "R,G,B" of the face of the button whose top-left corner is at (LEFT, TOP) in the window.
-button_face() { pixel_at "$(screenshot face)" $(($(window_x) + $1 + 5)) $(($(window_y) + $2 + 5)); }
+# "R,G,B" of the face of the button whose top-left corner is at (LEFT, TOP) in the
+# window, inside its border and away from its digit: on SHOT, or on a new screenshot.
+button_face() { pixel_at "${3:-$(screenshot face)}" $(($(window_x) + $1 + 5)) $(($(window_y) + $2 + 5)); }
 
 # One try, as a person would: click the button at (LEFT, TOP), type REPLY, press
 # Return. True once the button is gone.

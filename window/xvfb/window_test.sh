@@ -19,10 +19,10 @@ for point in "2 2" "396 333" "24 24" "200 150"; do
     [ "$(pixel_at "$shot" $((x + $1)) $((y + $2)))" = "0,0,255" ] || fail "no blue background at $point"
 done
 
-# Button faces, inside the border and away from the digit: (left, top) of each button.
+# Button faces: (left, top) of each button.
 for button in "72 8" "8 40" "40 136" "104 296"; do
     set -- $button
-    face=$(pixel_at "$shot" $((x + $1 + 5)) $((y + $2 + 5)))
+    face=$(button_face "$1" "$2" "$shot")
     [ "$face" = "128,128,255" ] || fail "button at $button has face $face"
 done
 
