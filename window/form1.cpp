@@ -1,5 +1,6 @@
 #include "form1.h"
 #include "face.h"
+#include "frame_extents.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -161,9 +162,19 @@ void Form1::CentreOnScreen()
     // Wayland compositors place windows themselves.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry())
-                 .topLeft());
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The frame is centred, not just the client area. Where the manager tells the
+    // frame in advance, the client area is placed inside it; elsewhere the toolkit
+    // places the frame, or there is none.
+    const QMargins frame = ExpectedFrameMargins(*this);
+    const QRect whole = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size().grownBy(frame),
+                                            screen->availableGeometry());
+    if (frame.isNull())
+        move(whole.topLeft());
+    else
+        setGeometry(whole.marginsRemoved(frame));
 }
 
 QPushButton* Form1::ClueButton(int entry) const

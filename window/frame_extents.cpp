@@ -1,0 +1,112 @@
+#include "frame_extents.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#ifdef ZORIVEK_X11
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
+{
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+Reply<xcb_get_property_reply_t> Property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                         xcb_atom_t type, std::uint32_t length)
+{
+    return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, type, 0, length), nullptr));
+}
+
+// The window manager names its own check window on the root and on itself; a stale
+// name left by a manager that has gone does not count.
+bool ManagerRunning(xcb_connection_t* connection, xcb_window_t root)
+{
+    const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const auto onRoot = Property(connection, root, check, XCB_ATOM_WINDOW, 1);
+    if (!onRoot || xcb_get_property_value_length(onRoot.get()) != 4)
+        return false;
+    const xcb_window_t child = *static_cast<xcb_window_t*>(xcb_get_property_value(onRoot.get()));
+    const auto onChild = Property(connection, child, check, XCB_ATOM_WINDOW, 1);
+    return onChild && xcb_get_property_value_length(onChild.get()) == 4
+        && *static_cast<xcb_window_t*>(xcb_get_property_value(onChild.get())) == child;
+}
+
+bool Supports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t feature)
+{
+    const auto supported = Property(connection, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
+    if (!supported)
+        return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.get()));
+    const int count = xcb_get_property_value_length(supported.get()) / 4;
+    return std::find(atoms, atoms + count, feature) != atoms + count;
+}
+
+}  // namespace
+
+QMargins ExpectedFrameMargins(QWidget& window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return {};
+    xcb_connection_t* connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    if (!ManagerRunning(connection, root) || !Supports(connection, root, request))
+        return {};
+
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = request;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+
+    // Asking the property rather than waiting for its change leaves every event to Qt.
+    const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
+    const QDeadlineTimer deadline(250);
+    do {
+        const auto reply = Property(connection, id, extents, XCB_ATOM_CARDINAL, 4);
+        if (reply && xcb_get_property_value_length(reply.get()) == 16) {
+            const auto* side = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+            // The manager counts device pixels; the window is placed in logical ones.
+            const qreal ratio = window.devicePixelRatioF();
+            return QMargins(qRound(side[0] / ratio), qRound(side[2] / ratio), qRound(side[1] / ratio),
+                            qRound(side[3] / ratio));
+        }
+        QThread::msleep(2);
+    } while (!deadline.hasExpired());
+    return {};
+}
+
+#else
+
+QMargins ExpectedFrameMargins(QWidget&)
+{
+    return {};
+}
+
+#endif
