@@ -1,6 +1,6 @@
 #include "form1.h"
 #include "face.h"
-#include "frame_extents.h"
+#include "placement.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 
 #include <cstdlib>
 #include <exception>
@@ -159,22 +158,8 @@ void Form1::ChainTabOrder()
 
 void Form1::CentreOnScreen()
 {
-    // Wayland compositors place windows themselves.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    // The frame is centred, not just the client area. Where the manager tells the
-    // frame in advance, the client area is placed inside it; elsewhere the toolkit
-    // places the frame, or there is none.
-    const QMargins frame = ExpectedFrameMargins(*this);
-    const QRect whole = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size().grownBy(frame),
-                                            screen->availableGeometry());
-    if (frame.isNull())
-        move(whole.topLeft());
-    else
-        setGeometry(whole.marginsRemoved(frame));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        CentreFrameOn(*this, screen->availableGeometry());
 }
 
 QPushButton* Form1::ClueButton(int entry) const
@@ -220,6 +205,10 @@ QString Form1::ShowInputBox(const QString& prompt, const QString& title)
     // The reply is compared whole, so the field must not cut it.
     if (auto* field = dialog.findChild<QLineEdit*>())
         field->setMaxLength(std::numeric_limits<int>::max());
+    // Qt guesses the dialog's frame from the window's, which some managers draw
+    // wider than they show.
+    dialog.adjustSize();
+    CentreFrameOn(dialog, FrameRect(*this));
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 

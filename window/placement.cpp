@@ -1,6 +1,7 @@
-#include "frame_extents.h"
+#include "placement.h"
 
 #include <QGuiApplication>
+#include <QStyle>
 #include <QWidget>
 
 #ifdef ZORIVEK_X11
@@ -62,8 +63,9 @@ bool Supports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t featur
     return std::find(atoms, atoms + count, feature) != atoms + count;
 }
 
-}  // namespace
-
+// The frame the window manager will put around `window`, asked before it is mapped
+// so that the window can be placed frame and all at once; empty where there is no
+// manager, or where it cannot tell in advance.
 QMargins ExpectedFrameMargins(QWidget& window)
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -76,7 +78,10 @@ QMargins ExpectedFrameMargins(QWidget& window)
     if (!ManagerRunning(connection, root) || !Supports(connection, root, request))
         return {};
 
-    const auto id = static_cast<xcb_window_t>(window.winId());
+    // Not winId(): on a dialog that would turn every control of its parent into a
+    // native window of its own.
+    window.createWinId();
+    const auto id = static_cast<xcb_window_t>(window.internalWinId());
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -103,11 +108,36 @@ QMargins ExpectedFrameMargins(QWidget& window)
     return {};
 }
 
+}  // namespace
+
 #else
+
+namespace {
 
 QMargins ExpectedFrameMargins(QWidget&)
 {
     return {};
 }
 
+}  // namespace
+
 #endif
+
+void CentreFrameOn(QWidget& window, const QRect& area)
+{
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    // Where the manager tells the frame in advance, the client area is placed inside
+    // it; elsewhere the toolkit places the frame, or there is none.
+    const QMargins frame = ExpectedFrameMargins(window);
+    const QRect whole = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size().grownBy(frame), area);
+    if (frame.isNull())
+        window.move(whole.topLeft());
+    else
+        window.setGeometry(whole.marginsRemoved(frame));
+}
+
+QRect FrameRect(QWidget& window)
+{
+    return window.geometry().marginsAdded(ExpectedFrameMargins(window));
+}

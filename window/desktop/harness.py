@@ -1,0 +1,421 @@
+"""One way to run the real game on a desktop of the test's own and watch it as a
+person would: a private X server, a window manager or a Wayland compositor on it,
+a session bus or none, the game in an environment built from nothing, its pixels,
+and keys and clicks from outside.
+
+Everything a run starts carries a mark in its environment, so that whatever is
+left at the end, the game's own children included, is found and ended."""
+import contextlib
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+
+from PIL import ImageGrab
+
+SCREEN = (1024, 768)
+BLUE = (0, 0, 255)
+BUTTON_FACE = (128, 128, 255)
+WHITE = (255, 255, 255)
+TITLE = "Зоривек"
+
+# Where each clue button lies in the window: (left, top).
+BUTTONS = {1: (72, 8), 2: (8, 40), 3: (8, 72), 4: (8, 104), 5: (40, 136),
+           6: (40, 168), 7: (8, 232), 8: (104, 264), 9: (104, 296)}
+
+# The desktops a test can ask for, each with the command that starts its manager.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "mutter": ["mutter", "--x11", "--replace", "--sm-disable"],
+    "metacity": ["metacity", "--replace"],
+}
+DESKTOPS = ["none", "wayland"] + list(WINDOW_MANAGERS)
+
+# What a sanitized build needs to hear from the test's own caller; nothing else of
+# the caller's environment reaches the game.
+PASSED_THROUGH = ("PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+
+
+class Failure(Exception):
+    pass
+
+
+def fail(message):
+    raise Failure(message)
+
+
+def wait_for(what, condition, seconds=20, step=0.05):
+    """The condition's first true value, polled until the time runs out."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            fail("timed out waiting for " + what)
+        time.sleep(step)
+
+
+def processes_marked(mark):
+    """Pids of the processes whose environment holds the mark."""
+    found = []
+    needle = mark.encode() + b"\0"
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as environ:
+                if needle in environ.read():
+                    found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+def describe(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
+            return "%d %s" % (pid, cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip())
+    except OSError:
+        return str(pid)
+
+
+class Desktop:
+    """A context: a private X server with the chosen desktop on it, and the game."""
+
+    def __init__(self, game, desktop="none", bus=True, runtime_dir=True, keys=""):
+        if desktop not in DESKTOPS:
+            fail("no such desktop: " + desktop)
+        self.game_path = game
+        self.desktop = desktop
+        self.bus = bus
+        self.runtime_dir = runtime_dir
+        self.keys = keys
+        self.work = tempfile.mkdtemp(prefix="zorivek-")
+        self.run_mark = "ZORIVEK_TEST_RUN=" + uuid.uuid4().hex
+        self.game_mark = "ZORIVEK_TEST_GAME=" + uuid.uuid4().hex
+        self.started = []
+        self.game = None
+        self.window = None
+        self.display = None
+        self.env = self._base_environment()
+
+    # The environment -------------------------------------------------------
+
+    def _base_environment(self):
+        env = {name: os.environ[name] for name in PASSED_THROUGH if name in os.environ}
+        home = os.path.join(self.work, "home")
+        os.mkdir(home)
+        env.update(HOME=home, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        if self.runtime_dir:
+            runtime = os.path.join(self.work, "runtime")
+            os.mkdir(runtime, 0o700)
+            env["XDG_RUNTIME_DIR"] = runtime
+        name, value = self.run_mark.split("=")
+        env[name] = value
+        return env
+
+    def spawn(self, command, env=None, log=None, **options):
+        """Starts a helper that lives until the run ends."""
+        log_file = open(os.path.join(self.work, log or os.path.basename(command[0]) + ".log"), "wb")
+        process = subprocess.Popen(command, env=env or self.env, stdin=subprocess.DEVNULL,
+                                   stdout=options.pop("stdout", log_file), stderr=log_file, **options)
+        self.started.append(process)
+        return process
+
+    def log(self, name):
+        path = os.path.join(self.work, name)
+        return open(path, errors="replace").read() if os.path.exists(path) else ""
+
+    def run(self, *command, check=True, **options):
+        """A short command against the desktop; its standard output."""
+        done = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, **options)
+        if check and done.returncode != 0:
+            fail("%s failed: %s" % (" ".join(command), done.stderr.strip()))
+        return done.stdout
+
+    # Start and end ---------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self._start_xvfb()
+            if self.keys:
+                self.add_keys(self.keys)
+            if self.bus:
+                self._start_bus()
+            if self.desktop == "wayland":
+                self._start_wayland()
+            elif self.desktop != "none":
+                self._start_window_manager(WINDOW_MANAGERS[self.desktop])
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, kind, value, traceback):
+        if isinstance(value, Failure):
+            self._dump()
+        self.close()
+        return False
+
+    def _dump(self):
+        for name in sorted(os.listdir(self.work)):
+            if name.endswith(".log"):
+                text = self.log(name).strip()
+                if text:
+                    sys.stderr.write("--- %s\n%s\n" % (name, text[-4000:]))
+
+    def close(self):
+        """Ends everything the run started, and whatever those started in turn."""
+        for mark in (self.game_mark, self.run_mark):
+            for pid in processes_marked(mark):
+                with contextlib.suppress(OSError):
+                    os.kill(pid, signal.SIGKILL)
+        for process in self.started + ([self.game] if self.game else []):
+            with contextlib.suppress(OSError):
+                process.kill()
+            with contextlib.suppress(Exception):
+                process.wait(timeout=5)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def _start_xvfb(self):
+        read, write = os.pipe()
+        self.spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
+                    "-nolisten", "tcp", "-noreset"], pass_fds=(write,), log="xvfb.log")
+        os.close(write)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read)
+        if not number.strip():
+            fail("Xvfb did not start: " + self.log("xvfb.log"))
+        self.display = ":" + number.decode().strip()
+        self.env["DISPLAY"] = self.display
+        wait_for("Xvfb to take clients",
+                 lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0)
+
+    def _start_bus(self):
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                         stdout=subprocess.PIPE, log="dbus.log")
+        address = bus.stdout.readline().decode().strip()
+        if not address:
+            fail("the session bus did not start: " + self.log("dbus.log"))
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def _start_window_manager(self, command):
+        self.spawn(command, log="wm.log")
+        wait_for(command[0] + " to manage the screen", self.window_manager_running)
+
+    def window_manager_running(self):
+        check = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+        return "window id" in check
+
+    def _start_wayland(self):
+        """GNOME's compositor nested in the X server, with its XWayland beside it."""
+        env = dict(self.env, MUTTER_DEBUG_DUMMY_MODE_SPECS="%dx%d" % SCREEN)
+        self.spawn(["mutter", "--nested", "--wayland", "--wayland-display=wl-zorivek"], env=env,
+                   log="wm.log")
+        socket = os.path.join(self.env["XDG_RUNTIME_DIR"], "wl-zorivek")
+        wait_for("the compositor's socket", lambda: os.path.exists(socket))
+        self.wayland_env = dict(self.env, WAYLAND_DISPLAY="wl-zorivek")
+        self.xwayland_display = wait_for(
+            "the compositor's XWayland display",
+            lambda: (re.findall(r"Using public X11 display (:\d+)", self.log("wm.log")) or [None])[-1])
+        # Its output fills the screen once it draws; until then the X server is black.
+        wait_for("the compositor to draw", lambda: self.screenshot().getpixel((SCREEN[0] // 2, 10)) != (0, 0, 0))
+
+    # Keys of the X server --------------------------------------------------
+
+    def add_keys(self, letters):
+        """xdotool types a letter missing from the keymap by remapping a key on the
+        fly, which drops or swaps letters under load: give each its own key first."""
+        free = [line.split()[1] for line in self.run("xmodmap", "-pke").splitlines() if len(line.split()) == 3]
+        for keycode, letter in zip(free, sorted(set(letters))):
+            self.run("xmodmap", "-e", "keycode %s = U%04X" % (keycode, ord(letter)))
+
+    # The game --------------------------------------------------------------
+
+    def start_game(self, env=None, command=None, wait=True):
+        """Starts the game; unless told not to, waits until its window is painted."""
+        game_env = dict(env if env is not None else self.env)
+        name, value = self.game_mark.split("=")
+        game_env[name] = value
+        self.game_log = open(os.path.join(self.work, "game.log"), "wb")
+        self.game = subprocess.Popen(command or [self.game_path], env=game_env, stdin=subprocess.DEVNULL,
+                                     stdout=self.game_log, stderr=self.game_log)
+        if wait:
+            self.window = self.find_window()
+            wait_for("the window to be painted blue", self.painted)
+        return self.game
+
+    def painted(self):
+        x, y = self.origin()
+        return self.pixel(self.screenshot(), x + 2, y + 2) == BLUE
+
+    def find_window(self, seconds=20):
+        def search():
+            if self.game.poll() is not None:
+                fail("the game ended with status %d before its window appeared" % self.game.returncode)
+            found = self.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE, check=False)
+            return found.split()[0] if found.split() else None
+        return wait_for("the game's window", search, seconds)
+
+    def windows_of_game(self):
+        """Visible top-level windows of the game's class: the window and any dialog."""
+        return self.run("xdotool", "search", "--onlyvisible", "--class", "^zorivek$", check=False).split()
+
+    def dialog(self):
+        others = [w for w in self.windows_of_game() if w != self.window]
+        return others[0] if others else None
+
+    def expect_exit(self, expected=0, seconds=10):
+        try:
+            status = self.game.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            fail("the game is still running")
+        if status != expected:
+            fail("the game ended with status %d, not %d" % (status, expected))
+        # What the game started must have ended with it.
+        time.sleep(0.2)
+        left = processes_marked(self.game_mark)
+        if left:
+            fail("the game left processes running: " + "; ".join(describe(pid) for pid in left))
+
+    def game_output(self):
+        return self.log("game.log")
+
+    # Geometry ----------------------------------------------------------------
+
+    def client_rect(self, window=None):
+        """(x, y, width, height) of a window's client area on the screen."""
+        info = self.run("xwininfo", "-id", window or self.window)
+        values = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s*(-?\d+)",
+                                 info, re.M))
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
+
+    def frame_extents(self, window=None):
+        """(left, right, top, bottom) that the window manager puts around a window."""
+        found = re.findall(r"\d+", self.property(window or self.window, "_NET_FRAME_EXTENTS"))
+        return tuple(int(n) for n in found) if len(found) == 4 else (0, 0, 0, 0)
+
+    def frame_rect(self, window=None):
+        x, y, width, height = self.client_rect(window)
+        left, right, top, bottom = self.frame_extents(window)
+        return (x - left, y - top, width + left + right, height + top + bottom)
+
+    def origin(self):
+        x, y, _, _ = self.client_rect()
+        return x, y
+
+    def property(self, window, name):
+        """A window's property as xprop writes its value; empty when it has none."""
+        found = re.match(r"^\S+\(\w+\)\s*[=:]\s*(.*)", self.run("xprop", "-id", window, name), re.S)
+        return found.group(1).strip() if found else ""
+
+    # Pixels ----------------------------------------------------------------
+
+    def screenshot(self):
+        return ImageGrab.grab(xdisplay=self.display)
+
+    @staticmethod
+    def pixel(image, x, y):
+        return image.getpixel((x, y))[:3]
+
+    def cell_inside(self, image, row, column, origin=None):
+        """A cell's inside, within its frame, as an image."""
+        x, y = origin or self.origin()
+        left, top = x + 8 + 32 * column + 4, y + 8 + 32 * row + 4
+        return image.crop((left, top, left + 25, top + 25))
+
+    def button_face(self, image, entry, origin=None):
+        """The face of a button, inside its border and away from its digit."""
+        x, y = origin or self.origin()
+        left, top = BUTTONS[entry]
+        return self.pixel(image, x + left + 5, y + top + 5)
+
+    # Input -----------------------------------------------------------------
+
+    def click(self, x, y):
+        self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+    def click_button(self, entry, origin=None):
+        x, y = origin or self.origin()
+        left, top = BUTTONS[entry]
+        self.click(x + left + 16, y + top + 16)
+
+    def type(self, text):
+        self.run("xdotool", "type", "--delay", "40", text)
+
+    def key(self, *names):
+        self.run("xdotool", "key", "--delay", "40", *names)
+
+    def focus(self, window):
+        self.run("xdotool", "windowfocus", "--sync", window)
+
+    def close_window(self, helper):
+        """Asks the window to close as its close box does."""
+        if self.desktop == "none":
+            self.run(helper, self.window)
+        else:
+            x, y, width, _ = self.client_rect()
+            _, right, top, _ = self.frame_extents()
+            # Every manager here puts the close box at the right end of the title bar.
+            self.click(x + width + right - top // 2, y - top // 2)
+
+    # Playing ---------------------------------------------------------------
+
+    def wait_for_dialog(self):
+        return wait_for("the dialog to open", self.dialog, 10)
+
+    def reply(self, text, dialog):
+        """Types a reply into the open dialog and presses Return; waits until it closes."""
+        if self.desktop == "none":
+            self.focus(dialog)
+            time.sleep(0.2)
+        self.type(text)
+        self.key("Return")
+        wait_for("the dialog to close", lambda: dialog not in self.windows_of_game(), 10)
+
+    def solved(self, entry, origin=None):
+        """True once the entry's button has given way to its cell; waits out the
+        dialog's leftover pixels."""
+        def face():
+            seen = self.button_face(self.screenshot(), entry, origin)
+            return {WHITE: "solved", BUTTON_FACE: "open"}.get(seen)
+        return wait_for("button %d or its cell to show" % entry, face, 5) == "solved"
+
+    def answer(self, entry, text, origin=None):
+        """One try, as a person would: click the button, type, press Return."""
+        self.click_button(entry, origin)
+        self.reply(text, self.wait_for_dialog())
+        return self.solved(entry, origin)
+
+    def answer_until_solved(self, entry, text, origin=None):
+        # Keys sent from outside can be lost while the dialog takes the focus under
+        # load; a wrong reply changes nothing, so the person simply tries again.
+        for attempt in range(3):
+            if self.answer(entry, text, origin):
+                return True
+            sys.stderr.write("attempt %d: button %d is still there\n" % (attempt + 1, entry))
+        return False
+
+
+def main(test):
+    """Runs a test function with the arguments of its command line; prints its
+    verdict and exits with it."""
+    try:
+        test(*sys.argv[1:])
+    except Failure as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        sys.exit(1)

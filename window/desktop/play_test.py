@@ -1,0 +1,121 @@
+"""The real game on one desktop, played from outside as a person would: what the
+window looks like and where it sits at start, the focus, the dialog and its
+modality, one entry solved by keys alone and one by the mouse, and the close box.
+Usage: play_test.py ZORIVEK CLOSE_WINDOW DESKTOP"""
+import time
+
+from PIL import ImageChops
+
+import harness
+from harness import BLUE, BUTTON_FACE, SCREEN, Desktop, fail
+
+
+def differing(a, b):
+    return sum(1 for value in ImageChops.difference(a, b).convert("L").getdata() if value)
+
+
+def darkest(image):
+    return min(image.convert("L").getdata())
+
+
+def check_placement(desktop):
+    x, y, width, height = desktop.client_rect()
+    if (width, height) != (399, 336):
+        fail("client area is %dx%d" % (width, height))
+    if desktop.desktop == "none":
+        # No frame: the client area itself is centred; the odd pixel may go either way.
+        if x not in (312, 313) or y != 216:
+            fail("client area at %d,%d, not centred" % (x, y))
+        return
+    fx, fy, fwidth, fheight = desktop.frame_rect()
+    if fwidth == width and fheight == height:
+        fail("%s put no frame around the window" % desktop.desktop)
+    # Twice the offset, so that an odd pixel left over counts as centred.
+    off_x, off_y = 2 * fx + fwidth - SCREEN[0], 2 * fy + fheight - SCREEN[1]
+    if abs(off_x) > 2 or abs(off_y) > 2:
+        fail("frame %dx%d at %d,%d is off centre by %.1f,%.1f" % (fwidth, fheight, fx, fy, off_x / 2, off_y / 2))
+
+
+def check_first_look(desktop, shot):
+    x, y = desktop.origin()
+    for point in ((2, 2), (396, 333), (24, 24), (200, 150)):
+        if desktop.pixel(shot, x + point[0], y + point[1]) != BLUE:
+            fail("no blue background at %s" % (point,))
+    for entry in (1, 2, 5, 9):
+        face = desktop.button_face(shot, entry)
+        if face != BUTTON_FACE:
+            fail("button %d has face %s" % (entry, face))
+    if darkest(desktop.cell_inside(shot, 0, 4)) >= 60:
+        fail("no letter in cell 2")
+    if darkest(desktop.cell_inside(shot, 0, 5)) <= 200:
+        fail("cell 3 is not empty")
+
+
+def check_dialog(desktop, dialog):
+    transient = desktop.property(dialog, "WM_TRANSIENT_FOR")
+    if int(transient.rpartition(" ")[2], 16) != int(desktop.window):
+        fail("the dialog is transient for %s, not the window" % transient)
+    if "_NET_WM_STATE_MODAL" not in desktop.property(dialog, "_NET_WM_STATE"):
+        fail("the dialog is not marked modal")
+    if desktop.desktop == "none":
+        return
+    # Over the window's middle, or wherever the manager puts dialogs: in line with it.
+    wx, wy, wwidth, wheight = desktop.frame_rect()
+    dx, dy, dwidth, dheight = desktop.frame_rect(dialog)
+    if abs((2 * dx + dwidth) - (2 * wx + wwidth)) > 4 or not (wy <= dy < wy + wheight):
+        fail("dialog at %d,%d %dx%d is not over the window at %d,%d %dx%d"
+             % (dx, dy, dwidth, dheight, wx, wy, wwidth, wheight))
+
+
+def test(game, close_helper, desktop_name):
+    with Desktop(game, desktop_name, keys="плавениснег") as desktop:
+        desktop.start_game()
+        before = desktop.screenshot()
+        check_placement(desktop)
+        check_first_look(desktop, before)
+
+        # Keys alone: the focus is on button 1, so Space asks its clue.
+        if desktop_name == "none":
+            # No manager gives the window the keyboard; a person's click would.
+            desktop.focus(desktop.window)
+        desktop.key("space")
+        dialog = desktop.wait_for_dialog()
+        check_dialog(desktop, dialog)
+
+        # A click on the blocked window changes nothing, and the keys still go to the dialog.
+        desktop.click_button(5)
+        time.sleep(0.5)
+        if desktop.windows_of_game() != [desktop.window, dialog] and \
+                sorted(desktop.windows_of_game()) != sorted([desktop.window, dialog]):
+            fail("the click on the window opened or closed something: %s" % desktop.windows_of_game())
+        desktop.reply("плавление", dialog)
+        if not desktop.solved(1):
+            fail("the reply typed into the dialog did not solve entry 1")
+        if darkest(desktop.cell_inside(desktop.screenshot(), 0, 3)) >= 60:
+            fail("cell 1 shows no letter after entry 1 was solved")
+        if desktop.button_face(desktop.screenshot(), 5) != BUTTON_FACE:
+            fail("the click on the blocked button 5 reached it")
+
+        # The mouse: a wrong reply leaves the button, the right one removes it.
+        if desktop.answer(5, "снеге"):
+            fail("a wrong reply removed button 5")
+        if not desktop.answer_until_solved(5, "снег"):
+            fail("button 5 is still there")
+        time.sleep(0.2)
+        after = desktop.screenshot()
+        # Row 4 now shows С Н Е Г: each cell looks exactly like a cell that showed the
+        # same letter at start: С, Н and Е in row 6, Г in cell 42 itself.
+        for column, reference in ((1, (6, 1)), (2, (6, 7)), (3, (6, 9)), (4, (4, 4))):
+            count = differing(desktop.cell_inside(after, 4, column), desktop.cell_inside(before, *reference))
+            if count:
+                fail("row 4, column %d differs from its letter by %d pixels" % (column, count))
+        if darkest(desktop.cell_inside(after, 5, 2)) <= 200:
+            fail("row 5 changed")
+
+        desktop.close_window(close_helper)
+        desktop.expect_exit(0)
+    print("play test passed on %s" % desktop_name)
+
+
+if __name__ == "__main__":
+    harness.main(test)

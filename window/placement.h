@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+
+// Places a top-level window before it is shown, so that the whole of it, the frame
+// the window manager will add included, is centred on `area`. Wayland compositors
+// place windows themselves: there it does nothing.
+void CentreFrameOn(QWidget& window, const QRect& area);
+
+// What a shown top-level window covers of the screen, frame included.
+QRect FrameRect(QWidget& window);
