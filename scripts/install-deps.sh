@@ -6,9 +6,10 @@ packages=(
     g++ cmake make pkgconf
     qt6-base-dev qt6-translations-l10n libgtest-dev libx11-dev libxtst-dev
     fonts-dejavu-core fonts-liberation
-    xvfb xdotool x11-utils x11-xserver-utils imagemagick
+    qt6-wayland
+    xvfb xdotool x11-utils x11-xserver-utils python3 python3-pil openbox mutter
     desktop-file-utils appstream dpkg-dev file
-    dbus at-spi2-core python3-pyatspi strace valgrind
+    dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind
 )
 
 missing=()

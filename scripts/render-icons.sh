@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the icon's SVG into the bitmaps kept beside it: the 64x64 PNG that is
 # installed, and the 48x48 XPM that the window shows (compiled in: Qt reads an XPM
-# array without probing its image-format plugins at start).
+# array without probing its image-format plugins at start). Needs imagemagick.
 set -euo pipefail
 cd "$(dirname "$0")/../data"
 svg=io.github.zorivek.Zorivek.svg
