@@ -95,8 +95,11 @@ void Form1::CreateCell(int cell)
     const int place = cell - puzzle::Rows[static_cast<std::size_t>(at.row)].firstCell;
     edit->setAccessibleName(QStringLiteral("Строка %1, клетка %2").arg(at.row + 1).arg(place + 1));
     if (cell == 0) {
+        // A fixed background takes a fixed text colour: a dark theme's light text
+        // would vanish on white.
         QPalette white = edit->palette();
         white.setColor(QPalette::Base, Qt::white);
+        white.setColor(QPalette::Text, Qt::black);
         edit->setPalette(white);
     }
     Text1[static_cast<std::size_t>(cell)] = edit;
@@ -115,6 +118,8 @@ void Form1::CreateClueButton(int entry)
     button->setAutoFillBackground(true);
     QPalette face = button->palette();
     face.setColor(QPalette::Button, ButtonFace);
+    // Black reads at 6.4:1 on the face, whatever the theme; white would at 3.3:1.
+    face.setColor(QPalette::ButtonText, Qt::black);
     button->setPalette(face);
     button->installEventFilter(this);
     // Return and Enter press the focused button, as Space does.

@@ -14,6 +14,8 @@
 #include <QStyleOptionFrame>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -88,6 +90,45 @@ QRect InkBounds(const QImage& image)
     return ink;
 }
 
+// Contrast as readable-text guidelines count it, from relative luminance.
+double Luminance(QColor c)
+{
+    const auto channel = [](double value) {
+        value /= 255.0;
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double Contrast(QColor a, QColor b)
+{
+    const double first = Luminance(a);
+    const double second = Luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// The strongest contrast any pixel of `area` makes with the background at its corner:
+// the body of a glyph, not its anti-aliased edge.
+double InkContrast(const QImage& image, QRect area)
+{
+    const QColor background = image.pixelColor(area.topLeft());
+    double strongest = 1.0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            strongest = std::max(strongest, Contrast(background, image.pixelColor(x, y)));
+    return strongest;
+}
+
+QPalette ThemePalette(QColor window, QColor base, QColor text, QColor button, QColor buttonText)
+{
+    QPalette palette(button, window);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::ButtonText, buttonText);
+    return palette;
+}
+
 }  // namespace
 
 class Form1Test : public QObject {
@@ -100,6 +141,8 @@ private slots:
     void controls();
     void windowAtStart();
     void buttonFacesShowTheirOwnColour();
+    void fixedBackgroundsKeepTheirTextReadable_data();
+    void fixedBackgroundsKeepTheirTextReadable();
     void buttonsLieAboveTheCellsTheyCover();
     void siblingsStackInTheDesignedOrder();
     void tabOrderWalksAllNinetyControls();
@@ -184,12 +227,13 @@ void Form1Test::controls()
     QVERIFY(!cell->isReadOnly());
     QVERIFY(cell->isEnabled());
     QCOMPARE(cell->maxLength(), std::numeric_limits<int>::max());
-    QCOMPARE(cell->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
     if (name == CellName(0)) {
         QVERIFY(cell->palette().isBrushSet(QPalette::Active, QPalette::Base));
         QCOMPARE(cell->palette().color(QPalette::Base), QColor(255, 255, 255));
+        QCOMPARE(cell->palette().color(QPalette::Text), QColor(0, 0, 0));
     } else {
         QCOMPARE(cell->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+        QCOMPARE(cell->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
     }
 }
 
@@ -219,6 +263,49 @@ void Form1Test::buttonFacesShowTheirOwnColour()
         QCOMPARE(PixelAt(button, {5, 5}), QColor(128, 128, 255));
         QCOMPARE(PixelAt(button, {27, 27}), QColor(128, 128, 255));
     }
+}
+
+void Form1Test::fixedBackgroundsKeepTheirTextReadable_data()
+{
+    QTest::addColumn<QPalette>("theme");
+    QTest::newRow("light") << QApplication::palette();
+    QTest::newRow("dark") << ThemePalette(QColor(0x35, 0x35, 0x35), QColor(0x2d, 0x2d, 0x2d), QColor(0xee, 0xee, 0xec),
+                                          QColor(0x35, 0x35, 0x35), QColor(0xee, 0xee, 0xec));
+    QTest::newRow("high contrast") << ThemePalette(Qt::black, Qt::black, Qt::yellow, Qt::black, Qt::white);
+}
+
+void Form1Test::fixedBackgroundsKeepTheirTextReadable()
+{
+    QFETCH(QPalette, theme);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(theme);
+    Form1 themed;
+    themed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&themed));
+    // Entry 1 solved as far as its first two letters.
+    themed.HideClueButton(1);
+    themed.SetCellText(0, u"П");
+    themed.SetCellText(1, u"Л");
+    // The focus leaves for a cell far away, taking its frame and text cursor along.
+    themed.Cell(80)->setFocus();
+    const QImage image = themed.grab().toImage();
+    QApplication::setPalette(before);
+
+    const auto scaled = [&image](QRect logical) {
+        const qreal ratio = image.devicePixelRatio();
+        return QRect((QPointF(logical.topLeft()) * ratio).toPoint(), (QSizeF(logical.size()) * ratio).toSize());
+    };
+    // Insides of cell 0 and of button 5, well within their frames.
+    const QRect cell0 = scaled(QRect(72 + 5, 8 + 5, 23, 23));
+    const QRect button5 = scaled(QRect(40 + 5, 136 + 5, 23, 23));
+    QVERIFY2(InkContrast(image, cell0) >= 4.5, qPrintable(QString::number(InkContrast(image, cell0))));
+    QVERIFY2(InkContrast(image, button5) >= 4.5, qPrintable(QString::number(InkContrast(image, button5))));
+    QCOMPARE(image.pixelColor(cell0.topLeft()), QColor(255, 255, 255));
+    QCOMPARE(image.pixelColor(button5.topLeft()), QColor(128, 128, 255));
+    // The other cells follow the theme, letter and all.
+    const QRect cell1 = scaled(QRect(72 + 32 + 5, 8 + 5, 23, 23));
+    QCOMPARE(image.pixelColor(cell1.topLeft()), theme.color(QPalette::Base));
+    QVERIFY(InkContrast(image, cell1) >= Contrast(theme.color(QPalette::Base), theme.color(QPalette::Text)) * 0.9);
 }
 
 void Form1Test::buttonsLieAboveTheCellsTheyCover()
