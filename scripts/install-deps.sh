@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-translations-l10n libgtest-dev libx11-dev libxtst-dev
     fonts-dejavu-core fonts-liberation
     qt6-wayland
-    xvfb xdotool x11-utils x11-xserver-utils python3 python3-pil openbox mutter
+    xvfb xdotool x11-utils x11-xserver-utils python3 python3-pil openbox mutter xwayland
     desktop-file-utils appstream dpkg-dev file
     dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind
 )

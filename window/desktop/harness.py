@@ -6,6 +6,7 @@ and keys and clicks from outside.
 Everything a run starts carries a mark in its environment, so that whatever is
 left at the end, the game's own children included, is found and ended."""
 import contextlib
+import glob
 import os
 import re
 import shutil
@@ -16,7 +17,7 @@ import tempfile
 import time
 import uuid
 
-from PIL import ImageGrab
+from PIL import ImageChops, ImageGrab
 
 SCREEN = (1024, 768)
 BLUE = (0, 0, 255)
@@ -104,6 +105,11 @@ class Desktop:
         self.window = None
         self.display = None
         self.env = self._base_environment()
+        # Where the game's windows are asked about: the X server, or XWayland on it.
+        self.windows_env = self.env
+        # On native Wayland no window can be asked about: the game is found by its pixels.
+        self.by_pixels = False
+        self.found_at = None
 
     # The environment -------------------------------------------------------
 
@@ -132,10 +138,11 @@ class Desktop:
         path = os.path.join(self.work, name)
         return open(path, errors="replace").read() if os.path.exists(path) else ""
 
-    def run(self, *command, check=True, **options):
-        """A short command against the desktop; its standard output."""
-        done = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
-                              text=True, **options)
+    def run(self, *command, check=True, windows=False):
+        """A short command against the X server, or with `windows` against the one
+        that holds the game's windows; its standard output."""
+        done = subprocess.run(command, env=self.windows_env if windows else self.env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True)
         if check and done.returncode != 0:
             fail("%s failed: %s" % (" ".join(command), done.stderr.strip()))
         return done.stdout
@@ -145,7 +152,11 @@ class Desktop:
     def __enter__(self):
         try:
             self._start_xvfb()
-            if self.keys:
+            if self.keys and self.desktop == "wayland":
+                # The nested compositor takes its keymap from the X server as it
+                # starts, and keys remapped later never reach it.
+                self.run("setxkbmap", "ru")
+            elif self.keys:
                 self.add_keys(self.keys)
             if self.bus:
                 self._start_bus()
@@ -228,9 +239,13 @@ class Desktop:
         socket = os.path.join(self.env["XDG_RUNTIME_DIR"], "wl-zorivek")
         wait_for("the compositor's socket", lambda: os.path.exists(socket))
         self.wayland_env = dict(self.env, WAYLAND_DISPLAY="wl-zorivek")
-        self.xwayland_display = wait_for(
-            "the compositor's XWayland display",
-            lambda: (re.findall(r"Using public X11 display (:\d+)", self.log("wm.log")) or [None])[-1])
+        del self.wayland_env["DISPLAY"]
+        # As a session on it has them: the XWayland display, and the key to it.
+        display = wait_for("the compositor's XWayland display",
+                           lambda: re.findall(r"Using public X11 display (:\d+)", self.log("wm.log")))
+        key = wait_for("the XWayland key", lambda: glob.glob(
+            os.path.join(self.env["XDG_RUNTIME_DIR"], ".mutter-Xwaylandauth.*")))
+        self.xwayland_env = dict(self.wayland_env, DISPLAY=display[0], XAUTHORITY=key[0])
         # Its output fills the screen once it draws; until then the X server is black.
         wait_for("the compositor to draw", lambda: self.screenshot().getpixel((SCREEN[0] // 2, 10)) != (0, 0, 0))
 
@@ -253,26 +268,48 @@ class Desktop:
         self.game_log = open(os.path.join(self.work, "game.log"), "wb")
         self.game = subprocess.Popen(command or [self.game_path], env=game_env, stdin=subprocess.DEVNULL,
                                      stdout=self.game_log, stderr=self.game_log)
+        self.windows_env = game_env if "DISPLAY" in game_env and game_env["DISPLAY"] != self.display else self.env
+        self.by_pixels = "DISPLAY" not in game_env
         if wait:
-            self.window = self.find_window()
-            wait_for("the window to be painted blue", self.painted)
+            if self.by_pixels:
+                self.found_at = wait_for("the window to be painted blue", self.blue_corner)
+            else:
+                self.window = self.find_window()
+                wait_for("the window to be painted blue", self.painted)
         return self.game
 
     def painted(self):
         x, y = self.origin()
         return self.pixel(self.screenshot(), x + 2, y + 2) == BLUE
 
+    def blue_corner(self):
+        """The top left of the blue on screen, which is the window's client area."""
+        if self.game.poll() is not None:
+            fail("the game ended with status %d before its window appeared" % self.game.returncode)
+        shot = self.screenshot()
+        red, green, blue = shot.split()
+        pure = ImageChops.multiply(ImageChops.multiply(red.point(lambda v: 255 if v == 0 else 0),
+                                                       green.point(lambda v: 255 if v == 0 else 0)),
+                                   blue.point(lambda v: 255 if v == 255 else 0))
+        box = pure.getbbox()
+        # The window is blue along its whole top: 399 pixels.
+        if box and box[2] - box[0] == 399 and self.pixel(shot, box[0] + 2, box[1] + 2) == BLUE:
+            return box[0], box[1]
+        return None
+
     def find_window(self, seconds=20):
         def search():
             if self.game.poll() is not None:
                 fail("the game ended with status %d before its window appeared" % self.game.returncode)
-            found = self.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE, check=False)
+            found = self.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE, check=False,
+                             windows=True)
             return found.split()[0] if found.split() else None
         return wait_for("the game's window", search, seconds)
 
     def windows_of_game(self):
         """Visible top-level windows of the game's class: the window and any dialog."""
-        return self.run("xdotool", "search", "--onlyvisible", "--class", "^zorivek$", check=False).split()
+        return self.run("xdotool", "search", "--onlyvisible", "--class", "^zorivek$", check=False,
+                        windows=True).split()
 
     def dialog(self):
         others = [w for w in self.windows_of_game() if w != self.window]
@@ -298,7 +335,7 @@ class Desktop:
 
     def client_rect(self, window=None):
         """(x, y, width, height) of a window's client area on the screen."""
-        info = self.run("xwininfo", "-id", window or self.window)
+        info = self.run("xwininfo", "-id", window or self.window, windows=True)
         values = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s*(-?\d+)",
                                  info, re.M))
         return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
@@ -315,12 +352,15 @@ class Desktop:
         return (x - left, y - top, width + left + right, height + top + bottom)
 
     def origin(self):
+        if self.by_pixels:
+            return self.found_at
         x, y, _, _ = self.client_rect()
         return x, y
 
     def property(self, window, name):
         """A window's property as xprop writes its value; empty when it has none."""
-        found = re.match(r"^\S+\(\w+\)\s*[=:]\s*(.*)", self.run("xprop", "-id", window, name), re.S)
+        found = re.match(r"^\S+\(\w+\)\s*[=:]\s*(.*)", self.run("xprop", "-id", window, name, windows=True),
+                         re.S)
         return found.group(1).strip() if found else ""
 
     # Pixels ----------------------------------------------------------------
@@ -346,8 +386,15 @@ class Desktop:
 
     # Input -----------------------------------------------------------------
 
+    def point_at(self, x, y):
+        # The nested compositor misses a move within its output, but not one from
+        # its corner.
+        corner = ["mousemove", "0", "0", "sleep", "0.05"] if self.desktop == "wayland" else []
+        self.run("xdotool", *corner, "mousemove", str(x), str(y), "sleep", "0.1")
+
     def click(self, x, y):
-        self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        self.point_at(x, y)
+        self.run("xdotool", "click", "1")
 
     def click_button(self, entry, origin=None):
         x, y = origin or self.origin()
@@ -361,7 +408,7 @@ class Desktop:
         self.run("xdotool", "key", "--delay", "40", *names)
 
     def focus(self, window):
-        self.run("xdotool", "windowfocus", "--sync", window)
+        self.run("xdotool", "windowfocus", "--sync", window, windows=True)
 
     def close_window(self, helper):
         """Asks the window to close as its close box does."""
@@ -375,17 +422,38 @@ class Desktop:
 
     # Playing ---------------------------------------------------------------
 
-    def wait_for_dialog(self):
-        return wait_for("the dialog to open", self.dialog, 10)
+    def wait_for_dialog(self, before=None):
+        """The dialog: its window, or where it is found by pixels, against a
+        screenshot from before it was asked for."""
+        if not self.by_pixels:
+            return wait_for("the dialog to open", self.dialog, 10)
 
-    def reply(self, text, dialog):
+        # Whatever changes beyond the window and its title bar.
+        x, y = self.origin()
+        window = (x - 8, y - 40, x + 399 + 8, y + 336 + 8)
+
+        def opened():
+            now = self.screenshot()
+            now.paste(before.crop(window), window)
+            box = ImageChops.difference(before, now).getbbox()
+            return box if box and (box[2] - box[0]) * (box[3] - box[1]) > 10000 else None
+        return wait_for("the dialog to open", opened, 10)
+
+    def reply(self, text, dialog, before=None):
         """Types a reply into the open dialog and presses Return; waits until it closes."""
         if self.desktop == "none":
             self.focus(dialog)
             time.sleep(0.2)
         self.type(text)
         self.key("Return")
-        wait_for("the dialog to close", lambda: dialog not in self.windows_of_game(), 10)
+        if not self.by_pixels:
+            wait_for("the dialog to close", lambda: dialog not in self.windows_of_game(), 10)
+            return
+        # Its corners show again what they covered.
+        left, top, right, bottom = dialog
+        corners = [(left + 6, top + 6), (right - 7, top + 6), (left + 6, bottom - 7), (right - 7, bottom - 7)]
+        wait_for("the dialog to close", lambda: all(
+            self.pixel(self.screenshot(), *point) == self.pixel(before, *point) for point in corners), 10)
 
     def solved(self, entry, origin=None):
         """True once the entry's button has given way to its cell; waits out the
@@ -395,10 +463,18 @@ class Desktop:
             return {WHITE: "solved", BUTTON_FACE: "open"}.get(seen)
         return wait_for("button %d or its cell to show" % entry, face, 5) == "solved"
 
+    def before_asking(self):
+        """A screenshot to find the dialog against, with the pointer parked on the
+        window's background, where a click's move does not show."""
+        x, y = self.origin()
+        self.point_at(x + 390, y + 330)
+        return self.screenshot()
+
     def answer(self, entry, text, origin=None):
         """One try, as a person would: click the button, type, press Return."""
+        before = self.before_asking()
         self.click_button(entry, origin)
-        self.reply(text, self.wait_for_dialog())
+        self.reply(text, self.wait_for_dialog(before), before)
         return self.solved(entry, origin)
 
     def answer_until_solved(self, entry, text, origin=None):

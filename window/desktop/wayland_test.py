@@ -1,0 +1,52 @@
+"""The game on GNOME's Wayland compositor, nested in the X server. Offered both
+Wayland and XWayland, as a GNOME session offers them, it takes XWayland: there its
+window is centred, frame and all, and a click on the window that the dialog blocks
+leaves the keys with the dialog. Offered Wayland alone, it runs natively, found by
+its pixels. Either way it starts, asks a clue, turns down a wrong reply and takes
+a right one typed from outside.
+Usage: wayland_test.py ZORIVEK CLOSE_WINDOW offered|native"""
+import time
+
+import harness
+from harness import BLUE, BUTTON_FACE, SCREEN, Desktop, fail
+
+
+def test(game, close_helper, route):
+    with Desktop(game, "wayland", keys="снег") as desktop:
+        # Offered both, the game is found as an XWayland window, or not at all.
+        desktop.start_game(desktop.wayland_env if route == "native" else desktop.xwayland_env)
+        shot = desktop.screenshot()
+        x, y = desktop.origin()
+        if desktop.pixel(shot, x + 396, y + 333) != BLUE or desktop.button_face(shot, 5) != BUTTON_FACE:
+            fail("the window at %d,%d does not look like the game" % (x, y))
+        if route != "native":
+            fx, fy, width, height = desktop.frame_rect()
+            if abs(2 * fx + width - SCREEN[0]) > 2 or abs(2 * fy + height - SCREEN[1]) > 2:
+                fail("frame %dx%d at %d,%d is not centred" % (width, height, fx, fy))
+
+        if desktop.answer(5, "снеге"):
+            fail("a wrong reply removed button 5")
+
+        before = desktop.before_asking()
+        desktop.click_button(5)
+        dialog = desktop.wait_for_dialog(before)
+        if route == "offered":
+            # A click on the blocked window must not strand the keys.
+            desktop.click_button(1)
+            time.sleep(0.5)
+        desktop.reply("снег", dialog, before)
+        if not desktop.solved(5):
+            fail("the reply typed into the dialog did not solve entry 5")
+        if desktop.button_face(desktop.screenshot(), 1) != BUTTON_FACE:
+            fail("button 1 changed")
+
+        if route == "native":
+            desktop.key("alt+F4")
+        else:
+            desktop.close_window(close_helper)
+        desktop.expect_exit(0)
+    print("Wayland test passed: %s" % route)
+
+
+if __name__ == "__main__":
+    harness.main(test)
