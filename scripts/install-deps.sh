@@ -24,3 +24,7 @@ as_root=()
 echo "Installing: ${missing[*]}"
 "${as_root[@]}" apt-get update
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+# Font packages that update their folders after fontconfig's trigger has run
+# (xfonts-base, for Xvfb) leave a stale cache, which the first program to use
+# fonts would then rewrite.
+"${as_root[@]}" fc-cache
