@@ -11,7 +11,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 deb=$(ls "$out"/zorivek_*.deb)
 [ "$(dpkg-deb -f "$deb" Version)" = 1.0.0.0 ] || fail "version $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 fonts-liberation; do
+for needed in libqt6widgets6 fonts-liberation qt6-wayland; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 files=$(dpkg-deb -c "$deb")
