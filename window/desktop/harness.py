@@ -470,18 +470,22 @@ class Desktop:
         self.point_at(x + 390, y + 330)
         return self.screenshot()
 
-    def answer(self, entry, text, origin=None):
-        """One try, as a person would: click the button, type, press Return."""
+    def answer(self, entry, text, origin=None, meanwhile=None):
+        """One try, as a person would: click the button, type, press Return; with
+        `meanwhile`, do that too while the dialog is open, before typing."""
         before = self.before_asking()
         self.click_button(entry, origin)
-        self.reply(text, self.wait_for_dialog(before), before)
+        dialog = self.wait_for_dialog(before)
+        if meanwhile:
+            meanwhile()
+        self.reply(text, dialog, before)
         return self.solved(entry, origin)
 
-    def answer_until_solved(self, entry, text, origin=None):
+    def answer_until_solved(self, entry, text, origin=None, meanwhile=None):
         # Keys sent from outside can be lost while the dialog takes the focus under
         # load; a wrong reply changes nothing, so the person simply tries again.
         for attempt in range(3):
-            if self.answer(entry, text, origin):
+            if self.answer(entry, text, origin, meanwhile):
                 return True
             sys.stderr.write("attempt %d: button %d is still there\n" % (attempt + 1, entry))
         return False

@@ -15,7 +15,7 @@ HARMLESS = re.compile(r'"/dev/(null|tty|shm/)| = -1 ')
 
 def test(game, close_helper, setting):
     with_bus = setting == "bus"
-    with Desktop(game, bus=with_bus, runtime_dir=with_bus, keys="снег") as desktop:
+    with Desktop(game, bus=with_bus, runtime_dir=with_bus, keys="снегвода") as desktop:
         trace = os.path.join(desktop.work, "trace")
         env = dict(desktop.env)
         # LeakSanitizer cannot run under ptrace; the other tests look for leaks.
@@ -23,7 +23,7 @@ def test(game, close_helper, setting):
         # Only the traced calls stop the game, so that it keeps its own pace.
         desktop.start_game(env, ["strace", "-f", "--seccomp-bpf", "-qq", "-e", "trace=" + TRACED,
                                  "-o", trace, game])
-        if desktop.answer(5, "снеге"):
+        if desktop.answer(5, "вода"):
             fail("a wrong reply removed button 5")
         if not desktop.answer_until_solved(5, "снег"):
             fail("button 5 is still there")

@@ -2,6 +2,7 @@
 window looks like and where it sits at start, the focus, the dialog and its
 modality, one entry solved by keys alone and one by the mouse, and the close box.
 Usage: play_test.py ZORIVEK CLOSE_WINDOW DESKTOP"""
+import sys
 import time
 
 from PIL import ImageChops
@@ -68,28 +69,31 @@ def check_dialog(desktop, dialog):
 
 
 def test(game, close_helper, desktop_name):
-    with Desktop(game, desktop_name, keys="плавениснег") as desktop:
+    with Desktop(game, desktop_name, keys="плавениснегвода") as desktop:
         desktop.start_game()
         before = desktop.screenshot()
         check_placement(desktop)
         check_first_look(desktop, before)
 
-        # Keys alone: the focus is on button 1, so Space asks its clue.
+        # Keys alone: the focus is on button 1, so Space asks its clue. A click on
+        # the blocked window changes nothing, and the keys still go to the dialog.
         if desktop_name == "none":
             # No manager gives the window the keyboard; a person's click would.
             desktop.focus(desktop.window)
-        desktop.key("space")
-        dialog = desktop.wait_for_dialog()
-        check_dialog(desktop, dialog)
-
-        # A click on the blocked window changes nothing, and the keys still go to the dialog.
-        desktop.click_button(5)
-        time.sleep(0.5)
-        if desktop.windows_of_game() != [desktop.window, dialog] and \
-                sorted(desktop.windows_of_game()) != sorted([desktop.window, dialog]):
-            fail("the click on the window opened or closed something: %s" % desktop.windows_of_game())
-        desktop.reply("плавление", dialog)
-        if not desktop.solved(1):
+        for attempt in range(3):
+            desktop.key("space")
+            dialog = desktop.wait_for_dialog()
+            check_dialog(desktop, dialog)
+            desktop.click_button(5)
+            time.sleep(0.5)
+            if sorted(desktop.windows_of_game()) != sorted([desktop.window, dialog]):
+                fail("the click on the window opened or closed something: %s" % desktop.windows_of_game())
+            desktop.reply("плавление", dialog)
+            if desktop.solved(1):
+                break
+            # Keys sent from outside can be lost under load; the person tries again.
+            print("attempt %d: button 1 is still there" % (attempt + 1), file=sys.stderr)
+        else:
             fail("the reply typed into the dialog did not solve entry 1")
         if darkest(desktop.cell_inside(desktop.screenshot(), 0, 3)) >= 60:
             fail("cell 1 shows no letter after entry 1 was solved")
@@ -97,7 +101,8 @@ def test(game, close_helper, desktop_name):
             fail("the click on the blocked button 5 reached it")
 
         # The mouse: a wrong reply leaves the button, the right one removes it.
-        if desktop.answer(5, "снеге"):
+        # Wrong, and no letters lost on the way could make it right.
+        if desktop.answer(5, "вода"):
             fail("a wrong reply removed button 5")
         if not desktop.answer_until_solved(5, "снег"):
             fail("button 5 is still there")

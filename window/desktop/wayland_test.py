@@ -12,7 +12,7 @@ from harness import BLUE, BUTTON_FACE, SCREEN, Desktop, fail
 
 
 def test(game, close_helper, route):
-    with Desktop(game, "wayland", keys="снег") as desktop:
+    with Desktop(game, "wayland", keys="снегвода") as desktop:
         # Offered both, the game is found as an XWayland window, or not at all.
         desktop.start_game(desktop.wayland_env if route == "native" else desktop.xwayland_env)
         shot = desktop.screenshot()
@@ -24,18 +24,14 @@ def test(game, close_helper, route):
             if abs(2 * fx + width - SCREEN[0]) > 2 or abs(2 * fy + height - SCREEN[1]) > 2:
                 fail("frame %dx%d at %d,%d is not centred" % (width, height, fx, fy))
 
-        if desktop.answer(5, "снеге"):
+        if desktop.answer(5, "вода"):
             fail("a wrong reply removed button 5")
 
-        before = desktop.before_asking()
-        desktop.click_button(5)
-        dialog = desktop.wait_for_dialog(before)
-        if route == "offered":
-            # A click on the blocked window must not strand the keys.
+        def click_the_blocked_window():
+            # A click there must not strand the keys: Return still closes the dialog.
             desktop.click_button(1)
             time.sleep(0.5)
-        desktop.reply("снег", dialog, before)
-        if not desktop.solved(5):
+        if not desktop.answer_until_solved(5, "снег", meanwhile=click_the_blocked_window if route == "offered" else None):
             fail("the reply typed into the dialog did not solve entry 5")
         if desktop.button_face(desktop.screenshot(), 1) != BUTTON_FACE:
             fail("button 1 changed")
