@@ -74,8 +74,10 @@ QMargins ExpectedFrameMargins(QWidget& window)
     if (!connection)
         return {};
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    if (!ManagerRunning(connection, root))
+        return {};
     const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    if (!ManagerRunning(connection, root) || !Supports(connection, root, request))
+    if (!Supports(connection, root, request))
         return {};
 
     // Not winId(): on a dialog that would turn every control of its parent into a

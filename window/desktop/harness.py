@@ -6,6 +6,7 @@ and keys and clicks from outside.
 Everything a run starts carries a mark in its environment, so that whatever is
 left at the end, the game's own children included, is found and ended."""
 import contextlib
+import ctypes
 import glob
 import os
 import re
@@ -60,6 +61,12 @@ def wait_for(what, condition, seconds=20, step=0.05):
         if time.monotonic() > deadline:
             fail("timed out waiting for " + what)
         time.sleep(step)
+
+
+def die_with_parent():
+    """Run in a child before it starts: should the test itself be killed, the
+    kernel ends the child too."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
 def processes_marked(mark):
@@ -130,7 +137,8 @@ class Desktop:
         """Starts a helper that lives until the run ends."""
         log_file = open(os.path.join(self.work, log or os.path.basename(command[0]) + ".log"), "wb")
         process = subprocess.Popen(command, env=env or self.env, stdin=subprocess.DEVNULL,
-                                   stdout=options.pop("stdout", log_file), stderr=log_file, **options)
+                                   stdout=options.pop("stdout", log_file), stderr=log_file,
+                                   preexec_fn=die_with_parent, **options)
         self.started.append(process)
         return process
 
@@ -267,7 +275,7 @@ class Desktop:
         game_env[name] = value
         self.game_log = open(os.path.join(self.work, "game.log"), "wb")
         self.game = subprocess.Popen(command or [self.game_path], env=game_env, stdin=subprocess.DEVNULL,
-                                     stdout=self.game_log, stderr=self.game_log)
+                                     stdout=self.game_log, stderr=self.game_log, preexec_fn=die_with_parent)
         self.windows_env = game_env if "DISPLAY" in game_env and game_env["DISPLAY"] != self.display else self.env
         self.by_pixels = "DISPLAY" not in game_env
         if wait:
@@ -275,6 +283,8 @@ class Desktop:
                 self.found_at = wait_for("the window to be painted blue", self.blue_corner)
             else:
                 self.window = self.find_window()
+                # Where the window first showed, to tell a later jump.
+                self.first_rect = self.client_rect()
                 wait_for("the window to be painted blue", self.painted)
         return self.game
 
@@ -389,8 +399,8 @@ class Desktop:
     def point_at(self, x, y):
         # The nested compositor misses a move within its output, but not one from
         # its corner.
-        corner = ["mousemove", "0", "0", "sleep", "0.05"] if self.desktop == "wayland" else []
-        self.run("xdotool", *corner, "mousemove", str(x), str(y), "sleep", "0.1")
+        corner = ["mousemove", "0", "0", "sleep", "0.2"] if self.desktop == "wayland" else []
+        self.run("xdotool", *corner, "mousemove", str(x), str(y), "sleep", "0.2")
 
     def click(self, x, y):
         self.point_at(x, y)
@@ -422,11 +432,11 @@ class Desktop:
 
     # Playing ---------------------------------------------------------------
 
-    def wait_for_dialog(self, before=None):
+    def wait_for_dialog(self, before=None, seconds=10):
         """The dialog: its window, or where it is found by pixels, against a
         screenshot from before it was asked for."""
         if not self.by_pixels:
-            return wait_for("the dialog to open", self.dialog, 10)
+            return wait_for("the dialog to open", self.dialog, seconds)
 
         # Whatever changes beyond the window and its title bar.
         x, y = self.origin()
@@ -437,7 +447,7 @@ class Desktop:
             now.paste(before.crop(window), window)
             box = ImageChops.difference(before, now).getbbox()
             return box if box and (box[2] - box[0]) * (box[3] - box[1]) > 10000 else None
-        return wait_for("the dialog to open", opened, 10)
+        return wait_for("the dialog to open", opened, seconds)
 
     def reply(self, text, dialog, before=None):
         """Types a reply into the open dialog and presses Return; waits until it closes."""
@@ -475,7 +485,12 @@ class Desktop:
         `meanwhile`, do that too while the dialog is open, before typing."""
         before = self.before_asking()
         self.click_button(entry, origin)
-        dialog = self.wait_for_dialog(before)
+        try:
+            dialog = self.wait_for_dialog(before, 5)
+        except Failure:
+            # A loaded compositor can miss a click; a person clicks again.
+            self.click_button(entry, origin)
+            dialog = self.wait_for_dialog(before)
         if meanwhile:
             meanwhile()
         self.reply(text, dialog, before)
@@ -494,6 +509,8 @@ class Desktop:
 def main(test):
     """Runs a test function with the arguments of its command line; prints its
     verdict and exits with it."""
+    # A test runner's time-out ends the test by SIGTERM: clean up as on a failure.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("FAIL: stopped by signal %d" % number))
     try:
         test(*sys.argv[1:])
     except Failure as failure:

@@ -21,6 +21,8 @@ def darkest(image):
 
 def check_placement(desktop):
     x, y, width, height = desktop.client_rect()
+    if (x, y, width, height) != desktop.first_rect:
+        fail("the window jumped from %s to %s after it showed" % (desktop.first_rect, (x, y, width, height)))
     if (width, height) != (399, 336):
         fail("client area is %dx%d" % (width, height))
     if desktop.desktop == "none":

@@ -13,8 +13,13 @@ from harness import BLUE, BUTTON_FACE, SCREEN, Desktop, fail
 
 def test(game, close_helper, route):
     with Desktop(game, "wayland", keys="снегвода") as desktop:
+        env = dict(desktop.wayland_env if route == "native" else desktop.xwayland_env)
+        if "LSAN_OPTIONS" in env:
+            # Without frame pointers in the Wayland and EGL libraries, a leak in them
+            # shows no frame to tell it by.
+            env["LSAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
         # Offered both, the game is found as an XWayland window, or not at all.
-        desktop.start_game(desktop.wayland_env if route == "native" else desktop.xwayland_env)
+        desktop.start_game(env)
         shot = desktop.screenshot()
         x, y = desktop.origin()
         if desktop.pixel(shot, x + 396, y + 333) != BLUE or desktop.button_face(shot, 5) != BUTTON_FACE:
