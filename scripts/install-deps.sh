@@ -11,19 +11,27 @@ packages=(
     desktop-file-utils appstream dpkg-dev file
     dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind
 )
+# The packagers' checkers, without what they recommend (a keyring, a mail
+# client's worth of Perl): the tests use the checkers alone.
+checkers=(lintian devscripts rpm rpmlint appstream-compose)
 
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-        missing+=("$package")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+missing() {
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || echo "$package"
+    done
+}
+missing_packages=($(missing "${packages[@]}"))
+missing_checkers=($(missing "${checkers[@]}"))
+[ ${#missing_packages[@]} -eq 0 ] && [ ${#missing_checkers[@]} -eq 0 ] && exit 0
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-echo "Installing: ${missing[*]}"
+install() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "$@"; }
+echo "Installing: ${missing_packages[*]} ${missing_checkers[*]}"
 "${as_root[@]}" apt-get update
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+[ ${#missing_packages[@]} -eq 0 ] || install "${missing_packages[@]}"
+[ ${#missing_checkers[@]} -eq 0 ] || install --no-install-recommends "${missing_checkers[@]}"
 # Font packages that update their folders after fontconfig's trigger has run
 # (xfonts-base, for Xvfb) leave a stale cache, which the first program to use
 # fonts would then rewrite.

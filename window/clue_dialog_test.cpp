@@ -1,4 +1,5 @@
 #include "application.h"
+#include "face.h"
 #include "form1.h"
 
 #include <QDialogButtonBox>
@@ -105,6 +106,8 @@ private slots:
     void promptShowsTheClueExactly_data();
     void promptShowsTheClueExactly();
     void dialogSpeaksRussian();
+    void dialogTextIsNeverMonospace_data();
+    void dialogTextIsNeverMonospace();
     void spaceOrReturnOnTheButtonAsksToo();
     void repliesThatOnlyLookRight_data();
     void repliesThatOnlyLookRight();
@@ -236,6 +239,41 @@ void ClueDialogTest::dialogSpeaksRussian()
     texts.sort();
     // Qt's Russian translation keeps "OK" as it is.
     QCOMPARE(texts, (QStringList{QStringLiteral("OK"), QStringLiteral("Отмена")}));
+}
+
+void ClueDialogTest::dialogTextIsNeverMonospace_data()
+{
+    QTest::addColumn<QString>("desktopFace");
+    QTest::addColumn<QString>("dialogFace");
+    // A desktop's own proportional face stays; a monospace one gives way to the window's.
+    QTest::newRow("proportional") << QStringLiteral("DejaVu Sans") << QStringLiteral("DejaVu Sans");
+    QTest::newRow("monospace") << QStringLiteral("Liberation Mono") << ControlFace();
+}
+
+void ClueDialogTest::dialogTextIsNeverMonospace()
+{
+    QFETCH(QString, desktopFace);
+    QFETCH(QString, dialogFace);
+    const QFont before = QApplication::font();
+    QApplication::setFont(QFont(desktopFace, 9));
+    QString labelFace, fieldFace;
+    bool fixed = true;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        const QFontInfo label(dialog->findChild<QLabel*>()->font());
+        const QFontInfo field(dialog->findChild<QLineEdit*>()->font());
+        labelFace = label.family();
+        fieldFace = field.family();
+        fixed = label.fixedPitch() || field.fixedPitch();
+        dialog->reject();
+    });
+    QTest::mouseClick(form->ClueButton(3), Qt::LeftButton);
+    QApplication::setFont(before);
+    QCOMPARE(labelFace, dialogFace);
+    QCOMPARE(fieldFace, dialogFace);
+    QVERIFY(!fixed);
 }
 
 void ClueDialogTest::spaceOrReturnOnTheButtonAsksToo()

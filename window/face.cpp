@@ -1,6 +1,8 @@
 #include "face.h"
 
+#include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 
 bool FamilyListed(const QStringList& families, const QString& family)
 {
@@ -27,4 +29,12 @@ const QString& ControlFace()
         return QStringLiteral("DejaVu Sans");
     }();
     return face;
+}
+
+QFont DialogFont()
+{
+    QFont font = QApplication::font();
+    if (QFontInfo(font).fixedPitch())
+        font.setFamily(ControlFace());
+    return font;
 }

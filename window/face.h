@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -10,3 +11,8 @@ const QString& ControlFace();
 // Whether `families`, as QFontDatabase::families() lists them, holds `family`:
 // listed as itself, or as "Family [Foundry]" where two foundries make it.
 bool FamilyListed(const QStringList& families, const QString& family);
+
+// The dialog's face: the desktop's own, unless that is a monospace one (as
+// fontconfig's "sans-serif" becomes where Liberation is the only family
+// installed); then the controls' face, at the desktop's size.
+QFont DialogFont();

@@ -206,6 +206,7 @@ QString Form1::ShowInputBox(const QString& prompt, const QString& title)
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
+    dialog.setFont(DialogFont());
     dialog.setTextValue(QString());
     // The reply is compared whole, so the field must not cut it.
     if (auto* field = dialog.findChild<QLineEdit*>())
