@@ -24,8 +24,9 @@ launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|
 [ -f "$usr/share/applications/$launchable" ] || fail "metainfo launches $launchable, not installed"
 binary=$(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$metainfo")
 [ -x "$usr/bin/$binary" ] || fail "metainfo provides $binary, not installed"
-grep -q '<release version="1.00"' "$metainfo" || fail "metainfo names no release 1.00"
-[ -f "$usr/share/doc/zorivek/LICENSE" ] || fail "no licence installed"
+grep -q '<release version="1.0.0.0"' "$metainfo" || fail "metainfo names no release 1.0.0.0"
+grep -q '^License: Expat' "$usr/share/doc/zorivek/copyright" || fail "no licence installed"
+zcat "$usr/share/man/man1/zorivek.1.gz" | grep -q '^\.SH FILES' || fail "no manual page installed"
 
 # The loader looks for libraries only where the system keeps them: a search path
 # would send it through /usr/bin and /usr/lib, or the built game through the

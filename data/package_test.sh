@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks its version, its dependencies and its files.
+# Builds the Debian package and checks it as Debian's own tools do: lintian finds
+# no error or warning, the program is stripped and hardened, and it carries its
+# version, its dependencies and its files.
 set -euo pipefail
 build=$1
 id=$2
@@ -9,14 +11,30 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 (cd "$build" && cpack -G DEB -B "$out" >/dev/null)
 deb=$(ls "$out"/zorivek_*.deb)
+[ "$(basename "$deb")" = zorivek_1.0.0.0_amd64.deb ] || fail "package named $(basename "$deb")"
 [ "$(dpkg-deb -f "$deb" Version)" = 1.0.0.0 ] || fail "version $(dpkg-deb -f "$deb" Version)"
+[ "$(dpkg-deb -f "$deb" Section)" = education ] || fail "section $(dpkg-deb -f "$deb" Section)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 fonts-liberation qt6-wayland; do
+# Whatever the user sees comes as a dependency, never only as a recommendation.
+for needed in libqt6widgets6 qt6-qpa-plugins fonts-liberation qt6-translations-l10n qt6-wayland; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
+[ -z "$(dpkg-deb -f "$deb" Recommends)" ] || fail "it recommends $(dpkg-deb -f "$deb" Recommends)"
 files=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/zorivek ./usr/share/applications/$id.desktop \
-    ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/$id.svg; do
+    ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/$id.svg \
+    ./usr/share/doc/zorivek/copyright ./usr/share/doc/zorivek/changelog.gz \
+    ./usr/share/man/man1/zorivek.1.gz; do
     grep -q " $path\$" <<<"$files" || fail "package lacks $path"
 done
+
+lintian --fail-on error,warning -EviIL +pedantic "$deb" || fail "lintian rejects the package"
+
+dpkg-deb -x "$deb" "$out/root"
+program=$out/root/usr/bin/zorivek
+file "$program" | grep -q ', stripped' || fail "the program is not stripped: $(file "$program")"
+# Control-flow protection is not among Debian 12's default flags.
+hardening-check --nocfprotection "$program" || fail "the program is not hardened"
+zcat "$out/root/usr/share/doc/zorivek/changelog.gz" | head -n1 | grep -q '^zorivek (1\.0\.0\.0) ' ||
+    fail "the changelog does not begin with 1.0.0.0"
 echo "package $(basename "$deb") is sound"

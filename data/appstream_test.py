@@ -1,0 +1,68 @@
+"""The launcher and the AppStream metainfo agree, as software centres read them:
+the metainfo passes the pedantic validator, composes into a catalogue, names the
+game in English with a Russian translation, and the launcher says the same with
+one main category.
+Usage: appstream_test.py DESKTOP-FILE METAINFO-FILE BUILD-FOLDER"""
+import configparser
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+
+LANG = "{http://www.w3.org/XML/1998/namespace}lang"
+# The freedesktop.org menu specification's main categories.
+MAIN_CATEGORIES = {"AudioVideo", "Audio", "Video", "Development", "Education", "Game", "Graphics", "Network",
+                   "Office", "Science", "Settings", "System", "Utility"}
+
+
+def fail(message):
+    sys.exit("FAIL: " + message)
+
+
+def texts(root, tag):
+    """A tag's texts by language, "" for the untranslated one."""
+    return {element.get(LANG, ""): element.text for element in root.findall(tag)}
+
+
+def main(desktop_file, metainfo_file, build):
+    validated = subprocess.run(["appstreamcli", "validate", "--pedantic", "--no-net", metainfo_file],
+                               capture_output=True, text=True)
+    print(validated.stdout)
+    if validated.returncode != 0:
+        fail("the metainfo does not validate")
+
+    metainfo = ElementTree.parse(metainfo_file).getroot()
+    launcher = configparser.ConfigParser(interpolation=None)
+    launcher.optionxform = str
+    launcher.read(desktop_file, encoding="utf-8")
+    entry = launcher["Desktop Entry"]
+    for tag, key in (("name", "Name"), ("summary", "Comment")):
+        translations = texts(metainfo, tag)
+        if set(translations) != {"", "ru"}:
+            fail("the metainfo's %s has the languages %s, not English and Russian" % (tag, sorted(translations)))
+        if (entry.get(key), entry.get(key + "[ru]")) != (translations[""], translations["ru"]):
+            fail("the launcher's %s does not match the metainfo's %s" % (key, tag))
+    main_categories = [c for c in entry["Categories"].split(";") if c in MAIN_CATEGORIES]
+    if len(main_categories) != 1:
+        fail("the launcher has the main categories %s" % main_categories)
+
+    with tempfile.TemporaryDirectory() as work:
+        root = os.path.join(work, "root")
+        subprocess.run(["cmake", "--install", build, "--prefix", "/usr"], env=dict(os.environ, DESTDIR=root),
+                       check=True, capture_output=True)
+        composed = subprocess.run(["appstreamcli", "compose", "--no-net", "--print-report=full",
+                                   "--result-root=" + os.path.join(work, "out"), "--origin=zorivek", root],
+                                  capture_output=True, text=True)
+        print(composed.stdout + composed.stderr)
+        catalogue = os.path.join(work, "out", "usr", "share", "swcatalog", "xml", "zorivek.xml.gz")
+        if composed.returncode != 0 or not os.path.exists(catalogue):
+            fail("the install tree does not compose into a catalogue")
+        reported = [line for line in composed.stdout.splitlines() if re.search(r"(^|\s)[EW]:\s", line)]
+        if reported:
+            fail("composing reports: %s" % reported)
+    print("launcher and metainfo agree, and compose into a catalogue")
+
+
+main(*sys.argv[1:])
