@@ -5,6 +5,8 @@ leaves the keys with the dialog. Offered Wayland alone, it runs natively, found 
 its pixels. Either way it starts, asks a clue, turns down a wrong reply and takes
 a right one typed from outside.
 Usage: wayland_test.py ZORIVEK CLOSE_WINDOW offered|native"""
+import contextlib
+import subprocess
 import time
 
 import harness
@@ -42,7 +44,15 @@ def test(game, close_helper, route):
             fail("button 1 changed")
 
         if route == "native":
-            desktop.key("alt+F4")
+            # The compositor closes the active window: a person clicks it first,
+            # and tries again if the press went by unseen.
+            x, y = desktop.origin()
+            for _ in range(3):
+                desktop.click(x + 390, y + 330)
+                desktop.key("alt+F4")
+                with contextlib.suppress(subprocess.TimeoutExpired):
+                    desktop.game.wait(timeout=5)
+                    break
         else:
             desktop.close_window(close_helper)
         desktop.expect_exit(0)
