@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the RPM package and checks it as RPM distributions do: rpmlint finds no
-# error but the missing signature, which is the distributor's to add.
+# error but the missing signature, and no warning but two accepted ones.
 set -euo pipefail
 build=$1
 out=$(mktemp -d)
@@ -26,7 +26,11 @@ file "$out/usr/bin/zorivek" | grep -q ', stripped' || fail "the program is not s
 
 report=$(rpmlint -c "$(dirname "$0")/rpmlint.toml" "$rpm" 2>&1) || true
 echo "$report"
-errors=$(grep ': E: ' <<<"$report" | grep -v ': E: no-signature' || true)
-[ -z "$errors" ] || fail "rpmlint finds errors:
-$errors"
+# What stays, and why: the signature is the distributor's to add; the project has
+# no web address to name; and rpmlint 2.4 files manual pages under their section
+# number rather than their name, so it never finds the one for the program.
+accepted='^zorivek\.x86_64: (E: no-signature|W: no-url-tag|W: no-manual-page-for-binary zorivek)$'
+new_findings=$(grep -E ': [EW]: ' <<<"$report" | grep -Ev "$accepted" || true)
+[ -z "$new_findings" ] || fail "rpmlint finds:
+$new_findings"
 echo "package $(basename "$rpm") is sound"
