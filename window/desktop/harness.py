@@ -455,23 +455,66 @@ class Desktop:
             self.focus(dialog)
             time.sleep(0.2)
         self.type(text)
+        if self.by_pixels:
+            # Its corners show again what they covered.
+            left, top, right, bottom = dialog
+            corners = [(left + 6, top + 6), (right - 7, top + 6), (left + 6, bottom - 7), (right - 7, bottom - 7)]
+
+            def closed():
+                shot = self.screenshot()
+                return all(self.pixel(shot, *point) == self.pixel(before, *point) for point in corners)
+        else:
+            def closed():
+                return dialog not in self.windows_of_game()
         self.key("Return")
-        if not self.by_pixels:
-            wait_for("the dialog to close", lambda: dialog not in self.windows_of_game(), 10)
-            return
-        # Its corners show again what they covered.
-        left, top, right, bottom = dialog
-        corners = [(left + 6, top + 6), (right - 7, top + 6), (left + 6, bottom - 7), (right - 7, bottom - 7)]
-        wait_for("the dialog to close", lambda: all(
-            self.pixel(self.screenshot(), *point) == self.pixel(before, *point) for point in corners), 10)
+        try:
+            wait_for("the dialog to close", closed, 5)
+        except Failure:
+            # A key lost on a busy machine: a person presses again.
+            self.key("Return")
+            wait_for("the dialog to close", closed, 10)
 
     def solved(self, entry, origin=None):
-        """True once the entry's button has given way to its cell; waits out the
-        dialog's leftover pixels."""
-        def face():
+        """True once the entry's button has given way to its cell. The window
+        repaints a moment after the dialog goes, later on a busy machine: an open
+        button counts only once it has stayed so for a second."""
+        self.wait_until_idle()
+        open_since = None
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
             seen = self.button_face(self.screenshot(), entry, origin)
-            return {WHITE: "solved", BUTTON_FACE: "open"}.get(seen)
-        return wait_for("button %d or its cell to show" % entry, face, 5) == "solved"
+            if seen == WHITE:
+                return True
+            if seen != BUTTON_FACE:
+                open_since = None  # the dialog's leftover pixels
+            elif open_since is None:
+                open_since = time.monotonic()
+            elif time.monotonic() - open_since > 1:
+                return False
+            time.sleep(0.05)
+        fail("neither button %d nor its cell shows" % entry)
+
+    def desktop_ticks(self):
+        total = 0
+        for pid in processes_marked(self.run_mark):
+            with contextlib.suppress(OSError, IndexError, ValueError):
+                fields = open("/proc/%d/stat" % pid).read().rpartition(")")[2].split()
+                total += int(fields[11]) + int(fields[12])
+        return total
+
+    def wait_until_idle(self, quiet=0.3, seconds=15):
+        """Waits until the game and its desktop (the X server, the compositor)
+        have used no CPU for a while: what the game was asked is carried out and
+        on the screen."""
+        last, since = self.desktop_ticks(), time.monotonic()
+        deadline = since + seconds
+        while time.monotonic() < deadline:
+            time.sleep(0.05)
+            ticks = self.desktop_ticks()
+            if ticks != last:
+                last, since = ticks, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return
 
     def before_asking(self):
         """A screenshot to find the dialog against, with the pointer parked on the
