@@ -12,7 +12,7 @@ import tempfile
 import xml.etree.ElementTree as ElementTree
 
 LANG = "{http://www.w3.org/XML/1998/namespace}lang"
-# The freedesktop.org menu specification's main categories.
+# The main categories of freedesktop.org's desktop menus.
 MAIN_CATEGORIES = {"AudioVideo", "Audio", "Video", "Development", "Education", "Game", "Graphics", "Network",
                    "Office", "Science", "Settings", "System", "Utility"}
 
