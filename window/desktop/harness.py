@@ -477,7 +477,7 @@ class Desktop:
     def solved(self, entry, origin=None):
         """True once the entry's button has given way to its cell. The window
         repaints a moment after the dialog goes, later on a busy machine: an open
-        button counts only once it has stayed so for a second."""
+        button counts only once it has stayed so for two seconds."""
         self.wait_until_idle()
         open_since = None
         deadline = time.monotonic() + 10
@@ -489,7 +489,7 @@ class Desktop:
                 open_since = None  # the dialog's leftover pixels
             elif open_since is None:
                 open_since = time.monotonic()
-            elif time.monotonic() - open_since > 1:
+            elif time.monotonic() - open_since > 2:
                 return False
             time.sleep(0.05)
         fail("neither button %d nor its cell shows" % entry)
@@ -533,7 +533,14 @@ class Desktop:
         except Failure:
             # A loaded compositor can miss a click; a person clicks again.
             self.click_button(entry, origin)
-            dialog = self.wait_for_dialog(before)
+            try:
+                dialog = self.wait_for_dialog(before)
+            except Failure:
+                # No button asks any more where an earlier reply solved the entry
+                # and the window showed it late.
+                if self.button_face(self.screenshot(), entry, origin) == WHITE:
+                    return True
+                raise
         if meanwhile:
             meanwhile()
         self.reply(text, dialog, before)

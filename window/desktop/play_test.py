@@ -84,7 +84,13 @@ def test(game, close_helper, desktop_name):
             desktop.focus(desktop.window)
         for attempt in range(3):
             desktop.key("space")
-            dialog = desktop.wait_for_dialog()
+            try:
+                dialog = desktop.wait_for_dialog()
+            except harness.Failure:
+                # Solved after all, and shown late: the focus has left the hidden button.
+                if attempt and desktop.solved(1):
+                    break
+                raise
             check_dialog(desktop, dialog)
             desktop.click_button(5)
             time.sleep(0.5)

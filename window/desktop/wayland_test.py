@@ -22,10 +22,13 @@ def test(game, close_helper, route):
             env["LSAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
         # Offered both, the game is found as an XWayland window, or not at all.
         desktop.start_game(env)
-        shot = desktop.screenshot()
         x, y = desktop.origin()
-        if desktop.pixel(shot, x + 396, y + 333) != BLUE or desktop.button_face(shot, 5) != BUTTON_FACE:
-            fail("the window at %d,%d does not look like the game" % (x, y))
+
+        def looks_like_the_game():
+            shot = desktop.screenshot()
+            return desktop.pixel(shot, x + 396, y + 333) == BLUE and desktop.button_face(shot, 5) == BUTTON_FACE
+        # Its first frame may still be on its way when the first blue shows.
+        harness.wait_for("the window at %d,%d to look like the game" % (x, y), looks_like_the_game, 10)
         if route != "native":
             fx, fy, width, height = desktop.frame_rect()
             if abs(2 * fx + width - SCREEN[0]) > 2 or abs(2 * fy + height - SCREEN[1]) > 2:
