@@ -34,7 +34,6 @@ BUTTONS = {1: (72, 8), 2: (8, 40), 3: (8, 72), 4: (8, 104), 5: (40, 136),
 WINDOW_MANAGERS = {
     "openbox": ["openbox", "--sm-disable"],
     "mutter": ["mutter", "--x11", "--replace", "--sm-disable"],
-    "metacity": ["metacity", "--replace"],
 }
 DESKTOPS = ["none", "wayland"] + list(WINDOW_MANAGERS)
 
@@ -268,8 +267,8 @@ class Desktop:
 
     # The game --------------------------------------------------------------
 
-    def start_game(self, env=None, command=None, wait=True):
-        """Starts the game; unless told not to, waits until its window is painted."""
+    def start_game(self, env=None, command=None):
+        """Starts the game and waits until its window is painted."""
         game_env = dict(env if env is not None else self.env)
         name, value = self.game_mark.split("=")
         game_env[name] = value
@@ -278,14 +277,13 @@ class Desktop:
                                      stdout=self.game_log, stderr=self.game_log, preexec_fn=die_with_parent)
         self.windows_env = game_env if "DISPLAY" in game_env and game_env["DISPLAY"] != self.display else self.env
         self.by_pixels = "DISPLAY" not in game_env
-        if wait:
-            if self.by_pixels:
-                self.found_at = wait_for("the window to be painted blue", self.blue_corner)
-            else:
-                self.window = self.find_window()
-                # Where the window first showed, to tell a later jump.
-                self.first_rect = self.client_rect()
-                wait_for("the window to be painted blue", self.painted)
+        if self.by_pixels:
+            self.found_at = wait_for("the window to be painted blue", self.blue_corner)
+        else:
+            self.window = self.find_window()
+            # Where the window first showed, to tell a later jump.
+            self.first_rect = self.client_rect()
+            wait_for("the window to be painted blue", self.painted)
         return self.game
 
     def painted(self):
@@ -338,9 +336,6 @@ class Desktop:
         if left:
             fail("the game left processes running: " + "; ".join(describe(pid) for pid in left))
 
-    def game_output(self):
-        return self.log("game.log")
-
     # Geometry ----------------------------------------------------------------
 
     def client_rect(self, window=None):
@@ -382,15 +377,15 @@ class Desktop:
     def pixel(image, x, y):
         return image.getpixel((x, y))[:3]
 
-    def cell_inside(self, image, row, column, origin=None):
+    def cell_inside(self, image, row, column):
         """A cell's inside, within its frame, as an image."""
-        x, y = origin or self.origin()
+        x, y = self.origin()
         left, top = x + 8 + 32 * column + 4, y + 8 + 32 * row + 4
         return image.crop((left, top, left + 25, top + 25))
 
-    def button_face(self, image, entry, origin=None):
+    def button_face(self, image, entry):
         """The face of a button, inside its border and away from its digit."""
-        x, y = origin or self.origin()
+        x, y = self.origin()
         left, top = BUTTONS[entry]
         return self.pixel(image, x + left + 5, y + top + 5)
 
@@ -406,8 +401,8 @@ class Desktop:
         self.point_at(x, y)
         self.run("xdotool", "click", "1")
 
-    def click_button(self, entry, origin=None):
-        x, y = origin or self.origin()
+    def click_button(self, entry):
+        x, y = self.origin()
         left, top = BUTTONS[entry]
         self.click(x + left + 16, y + top + 16)
 
@@ -474,7 +469,7 @@ class Desktop:
             self.key("Return")
             wait_for("the dialog to close", closed, 10)
 
-    def solved(self, entry, origin=None):
+    def solved(self, entry):
         """True once the entry's button has given way to its cell. The window
         repaints a moment after the dialog goes, later on a busy machine: an open
         button counts only once it has stayed so for two seconds."""
@@ -482,7 +477,7 @@ class Desktop:
         open_since = None
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
-            seen = self.button_face(self.screenshot(), entry, origin)
+            seen = self.button_face(self.screenshot(), entry)
             if seen == WHITE:
                 return True
             if seen != BUTTON_FACE:
@@ -523,34 +518,34 @@ class Desktop:
         self.point_at(x + 390, y + 330)
         return self.screenshot()
 
-    def answer(self, entry, text, origin=None, meanwhile=None):
+    def answer(self, entry, text, meanwhile=None):
         """One try, as a person would: click the button, type, press Return; with
         `meanwhile`, do that too while the dialog is open, before typing."""
         before = self.before_asking()
-        self.click_button(entry, origin)
+        self.click_button(entry)
         try:
             dialog = self.wait_for_dialog(before, 5)
         except Failure:
             # A loaded compositor can miss a click; a person clicks again.
-            self.click_button(entry, origin)
+            self.click_button(entry)
             try:
                 dialog = self.wait_for_dialog(before)
             except Failure:
                 # No button asks any more where an earlier reply solved the entry
                 # and the window showed it late.
-                if self.button_face(self.screenshot(), entry, origin) == WHITE:
+                if self.button_face(self.screenshot(), entry) == WHITE:
                     return True
                 raise
         if meanwhile:
             meanwhile()
         self.reply(text, dialog, before)
-        return self.solved(entry, origin)
+        return self.solved(entry)
 
-    def answer_until_solved(self, entry, text, origin=None, meanwhile=None):
+    def answer_until_solved(self, entry, text, meanwhile=None):
         # Keys sent from outside can be lost while the dialog takes the focus under
         # load; a wrong reply changes nothing, so the person simply tries again.
         for attempt in range(3):
-            if self.answer(entry, text, origin, meanwhile):
+            if self.answer(entry, text, meanwhile):
                 return True
             sys.stderr.write("attempt %d: button %d is still there\n" % (attempt + 1, entry))
         return False
