@@ -10,6 +10,7 @@ packages=(
     xvfb xdotool x11-utils x11-xserver-utils python3 python3-pil openbox mutter xwayland
     desktop-file-utils appstream dpkg-dev file
     dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind
+    orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libglib2.0-bin dconf-gsettings-backend
 )
 # The packagers' checkers, without what they recommend (a keyring, a mail
 # client's worth of Perl): the tests use the checkers alone.

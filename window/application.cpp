@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmap>
 #include <QTranslator>
 
@@ -22,6 +23,10 @@ void ConfigureApplication(QApplication& app)
     QApplication::setDesktopFileName(QStringLiteral(ZORIVEK_APP_ID));
     QApplication::setWindowIcon(QIcon(QPixmap(zorivek_icon)));
     QApplication::setStyle(new FrameCacheStyle);
+
+    // Every text is Russian, whatever the session's locale: say so to assistive
+    // technology, which asks the default locale.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
     // The game speaks Russian whatever the user's locale; without the file the
     // dialog keeps the toolkit's own texts.

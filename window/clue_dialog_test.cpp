@@ -2,6 +2,7 @@
 #include "face.h"
 #include "form1.h"
 
+#include <QAccessible>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -22,6 +23,7 @@ struct DialogSeen {
     bool shown = false;
     QString prompt;
     QString title;
+    QString accessibleName;
     QString initialText;
     QStringList buttonTexts;
     bool blocksTheWindow = false;
@@ -40,6 +42,7 @@ DialogSeen ClickAndReply(QWidget* button, const QString& reply, Close close, boo
         seen.shown = true;
         seen.prompt = dialog->labelText();
         seen.title = dialog->windowTitle();
+        seen.accessibleName = QAccessible::queryAccessibleInterface(dialog)->text(QAccessible::Name);
         seen.blocksTheWindow = dialog->isModal() && dialog->windowModality() != Qt::NonModal;
         for (QPushButton* b : dialog->findChildren<QPushButton*>())
             seen.buttonTexts << b->text();
@@ -112,6 +115,8 @@ private slots:
     void repliesThatOnlyLookRight_data();
     void repliesThatOnlyLookRight();
     void manyWrongRepliesLeaveMemoryFlat();
+    void aRightReplyIsToldAndTheFocusMovesOn_data();
+    void aRightReplyIsToldAndTheFocusMovesOn();
     void playThrough();
 
 private:
@@ -228,6 +233,8 @@ void ClueDialogTest::promptShowsTheClueExactly()
     QVERIFY(seen.shown);
     QCOMPARE(seen.prompt, prompt);
     QCOMPARE(seen.title, QString());
+    // A screen reader names the dialog by its clue, which the empty title cannot.
+    QCOMPARE(seen.accessibleName, QStringLiteral("Вопрос %1").arg(entry));
     QVERIFY(seen.promptShownWhole);
 }
 
@@ -359,6 +366,63 @@ void ClueDialogTest::manyWrongRepliesLeaveMemoryFlat()
     QVERIFY2(after - before < 1024, qPrintable(QStringLiteral("grew from %1 KiB to %2 KiB").arg(before).arg(after)));
     for (int entry = 1; entry <= 9; ++entry)
         QVERIFY(form->ClueButton(entry)->isVisible());
+}
+
+void ClueDialogTest::aRightReplyIsToldAndTheFocusMovesOn_data()
+{
+    QTest::addColumn<QList<int>>("solvedBefore");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("focusAfter");
+
+    QTest::newRow("1, to the next clue, not into the word") << QList<int>{} << 1 << QStringLiteral("плавление")
+        << QStringLiteral("Слово 1 разгадано: ПЛАВЛЕНИЕ") << QStringLiteral("Command2");
+    QTest::newRow("2, to the next clue, not under it") << QList<int>{} << 2 << QStringLiteral("энергия")
+        << QStringLiteral("Слово 2 разгадано: ЭНЕРГИЯ") << QStringLiteral("Command3");
+    QTest::newRow("5, past the solved 6") << QList<int>{6} << 5 << QStringLiteral("снег")
+        << QStringLiteral("Слово 5 разгадано: СНЕГ") << QStringLiteral("Command7");
+    QTest::newRow("9, round to the first") << QList<int>{} << 9 << QStringLiteral("бензин")
+        << QStringLiteral("Слово 9 разгадано: БЕНЗИН") << QStringLiteral("Command1");
+    QTest::newRow("the last, past its own word") << QList<int>{2, 3, 4, 5, 6, 7, 8, 9} << 1
+        << QStringLiteral("плавление") << QStringLiteral("Слово 1 разгадано: ПЛАВЛЕНИЕ")
+        << QStringLiteral("Text1_9");
+    QTest::newRow("wrong: nothing told, focus stays") << QList<int>{} << 5 << QStringLiteral("лёд")
+        << QString() << QStringLiteral("Command5");
+}
+
+void ClueDialogTest::aRightReplyIsToldAndTheFocusMovesOn()
+{
+    QFETCH(QList<int>, solvedBefore);
+    QFETCH(int, entry);
+    QFETCH(QString, reply);
+    QFETCH(QString, told);
+    QFETCH(QString, focusAfter);
+
+    for (const int solved : solvedBefore) {
+        const puzzle::ClueEntry& clue = puzzle::Entry(solved);
+        ClickAndReply(form->ClueButton(solved), QString::fromStdU16String(std::u16string(clue.answer)), Close::Ok);
+        QVERIFY(form->ClueButton(solved)->isHidden());
+    }
+    const auto notices = [this] {
+        QStringList said;
+        for (QObject* child : form->children())
+            if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(child))
+                if (face->role() == QAccessible::Notification)
+                    said << face->text(QAccessible::Name);
+        return said;
+    };
+    const QStringList before = notices();
+
+    ClickAndReply(form->ClueButton(entry), reply, Close::Ok);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(form->focusWidget());
+    QCOMPARE(form->focusWidget()->objectName(), focusAfter);
+    if (told.isEmpty()) {
+        QCOMPARE(notices(), before);
+    } else {
+        QCOMPARE(notices(), QStringList{told});
+    }
 }
 
 void ClueDialogTest::playThrough()

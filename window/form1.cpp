@@ -2,6 +2,8 @@
 #include "face.h"
 #include "placement.h"
 
+#include <QAccessible>
+#include <QAccessibleObject>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFont>
@@ -12,9 +14,11 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -49,7 +53,49 @@ std::u16string_view ToU16(const QString& text)
     return {QStringView(text).utf16(), static_cast<std::size_t>(text.size())};
 }
 
+// What a screen reader says of a cell: the word it belongs to, its place in that
+// word and in the keyword, and the button that covers it while there is one.
+QString SpokenCellName(int cell, bool covered)
+{
+    const puzzle::CellPosition at = puzzle::PositionOfCell(cell);
+    const puzzle::RowRun& row = puzzle::Rows[static_cast<std::size_t>(at.row)];
+    const int letter = cell - row.firstCell + 1;
+    QString name = row.entry == 0
+        ? QStringLiteral("Слово без вопроса, буква %1 из %2").arg(letter).arg(row.length)
+        : QStringLiteral("Слово %1, буква %2 из %3").arg(row.entry).arg(letter).arg(row.length);
+    if (at.column == puzzle::KeywordColumn)
+        name += QStringLiteral(", ключевое слово, буква %1 из %2").arg(at.row + 1).arg(puzzle::RowCount);
+    if (covered)
+        name += QStringLiteral(", под кнопкой %1").arg(row.entry);
+    return name;
+}
+
+
 }  // namespace
+
+// Said once when a reply solves an entry. Qt 6.4 has no announcement of its own;
+// a notification that shows is what screen readers present unasked.
+class SolvedNotice : public QAccessibleObject {
+public:
+    SolvedNotice(QObject* owner, QWidget* window) : QAccessibleObject(owner), window(window) {}
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(window); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override { return kind == QAccessible::Name ? said : QString(); }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+    void Say(const QString& text)
+    {
+        said = text;
+        QAccessibleEvent shown(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
+
+private:
+    QWidget* window;
+    QString said;
+};
 
 Form1::Form1(QWidget* parent) : QWidget(parent)
 {
@@ -92,8 +138,9 @@ void Form1::CreateCell(int cell)
     edit->setGeometry(CellRect(at));
     edit->setAlignment(Qt::AlignCenter);
     edit->setMaxLength(std::numeric_limits<int>::max());
-    const int place = cell - puzzle::Rows[static_cast<std::size_t>(at.row)].firstCell;
-    edit->setAccessibleName(QStringLiteral("Строка %1, клетка %2").arg(at.row + 1).arg(place + 1));
+    const bool covered = std::any_of(puzzle::EntryTable.begin(), puzzle::EntryTable.end(),
+                                     [cell](const puzzle::ClueEntry& clue) { return clue.firstCell == cell; });
+    edit->setAccessibleName(SpokenCellName(cell, covered));
     if (cell == 0) {
         // A fixed background takes a fixed text colour: a dark theme's light text
         // would vanish on white.
@@ -179,7 +226,16 @@ QLineEdit* Form1::Cell(int cell) const
 
 void Form1::HideClueButton(int entry)
 {
-    ClueButton(entry)->hide();
+    QPushButton* button = ClueButton(entry);
+    // The focus moves on only once the word is written: a screen reader reads a
+    // letter that lands in the focused cell as a typed key.
+    if (focusWidget() == button) {
+        FocusAfterReveal = button;
+        button->clearFocus();
+    }
+    button->hide();
+    const int cell = puzzle::Entry(entry).firstCell;
+    Cell(cell)->setAccessibleName(SpokenCellName(cell, false));
 }
 
 void Form1::SetCellText(int cell, std::u16string_view text)
@@ -191,8 +247,10 @@ void Form1::OnClueButtonClick(int entry)
 {
     // No exception may cross the event loop: this is the one place a click can fail.
     try {
-        Answer = ShowInputBox(FromU16(puzzle::Entry(entry).clue), QString());
-        puzzle::TryAnswer(entry, ToU16(Answer), *this);
+        const puzzle::ClueEntry& clue = puzzle::Entry(entry);
+        Answer = ShowInputBox(FromU16(clue.clue), QString(), QStringLiteral("Вопрос %1").arg(entry));
+        if (puzzle::TryAnswer(entry, ToU16(Answer), *this))
+            AfterReveal(clue);
     } catch (const std::exception& failure) {
         ReportFailure(QString::fromUtf8(failure.what()));
     } catch (...) {
@@ -200,11 +258,44 @@ void Form1::OnClueButtonClick(int entry)
     }
 }
 
-QString Form1::ShowInputBox(const QString& prompt, const QString& title)
+void Form1::AfterReveal(const puzzle::ClueEntry& clue)
+{
+    // The notice needs an object of its own: the window's is taken by the window.
+    if (!Notice)
+        Notice = new SolvedNotice(new QObject(this), this);
+    Notice->Say(QStringLiteral("Слово %1 разгадано: %2").arg(clue.number).arg(FromU16(clue.letters)));
+    if (QWidget* hidden = std::exchange(FocusAfterReveal, nullptr))
+        if (QWidget* next = NextFocusAfterReveal(hidden, clue))
+            next->setFocus(Qt::TabFocusReason);
+}
+
+// The next clue in tab order, or once none is left, the next control outside the
+// word just written: a screen reader reads a focused cell that has just been
+// written as a lone letter.
+QWidget* Form1::NextFocusAfterReveal(QWidget* hidden, const puzzle::ClueEntry& clue) const
+{
+    const auto takesFocus = [this](QWidget* w) {
+        return w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+    };
+    const auto written = [&clue, this](QWidget* w) {
+        for (int cell = clue.firstCell; cell < clue.firstCell + clue.length; ++cell)
+            if (w == Cell(cell))
+                return true;
+        return false;
+    };
+    for (const bool buttonsOnly : {true, false})
+        for (QWidget* next = hidden->nextInFocusChain(); next != hidden; next = next->nextInFocusChain())
+            if (takesFocus(next) && (buttonsOnly ? qobject_cast<QPushButton*>(next) != nullptr : !written(next)))
+                return next;
+    return nullptr;
+}
+
+QString Form1::ShowInputBox(const QString& prompt, const QString& title, const QString& spokenName)
 {
     QInputDialog dialog(this);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(title);
+    dialog.setAccessibleName(spokenName);
     dialog.setLabelText(prompt);
     dialog.setFont(DialogFont());
     dialog.setTextValue(QString());

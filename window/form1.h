@@ -10,6 +10,7 @@
 
 class QLineEdit;
 class QPushButton;
+class SolvedNotice;
 
 // The game's one window. Its controls keep their designer names as object names:
 // "Command1" to "Command9" for the clue buttons, "Text1_0" to "Text1_80" for the cells.
@@ -36,10 +37,16 @@ private:
     void CentreOnScreen();
 
     void OnClueButtonClick(int entry);
-    QString ShowInputBox(const QString& prompt, const QString& title);
+    QString ShowInputBox(const QString& prompt, const QString& title, const QString& spokenName);
+    void AfterReveal(const puzzle::ClueEntry& clue);
+    QWidget* NextFocusAfterReveal(QWidget* hidden, const puzzle::ClueEntry& clue) const;
     void ReportFailure(const QString& what);
 
     std::array<QPushButton*, puzzle::EntryCount> Command{};
     std::array<QLineEdit*, puzzle::CellCount> Text1{};
     QString Answer;
+    // Where the focus goes once a solved entry's word is written.
+    QWidget* FocusAfterReveal = nullptr;
+    // The accessibility framework's, once it has been said.
+    SolvedNotice* Notice = nullptr;
 };

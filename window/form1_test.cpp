@@ -154,6 +154,8 @@ private slots:
     void viewOperationsChangeOnlyWhatTheyName();
     void viewOperationsRejectBadIndices();
     void controlsSpeakToScreenReaders();
+    void everyCellNamesAWordThatTheCluesReach();
+    void theGameDeclaresItsLanguage();
 
 private:
     std::unique_ptr<Form1> form;
@@ -522,10 +524,22 @@ void Form1Test::controlsSpeakToScreenReaders()
          QStringLiteral("2. Физическая величина , измеряемая Джоулях. "), {}},
         {ButtonName(9), QAccessible::Button, QStringLiteral("Вопрос 9"),
          QStringLiteral("9. Вещество, сжигаемое для получения тепла."), {}},
-        {CellName(0), QAccessible::EditableText, QStringLiteral("Строка 1, клетка 1"), {}, {}},
-        {CellName(2), QAccessible::EditableText, QStringLiteral("Строка 1, клетка 3"), {}, QStringLiteral("А")},
-        {CellName(55), QAccessible::EditableText, QStringLiteral("Строка 7, клетка 4"), {}, QStringLiteral("Т")},
-        {CellName(80), QAccessible::EditableText, QStringLiteral("Строка 10, клетка 6"), {}, {}},
+        // A cell names its word, its place in it and in the keyword, and the button over it.
+        {CellName(0), QAccessible::EditableText, QStringLiteral("Слово 1, буква 1 из 9, под кнопкой 1"), {}, {}},
+        {CellName(1), QAccessible::EditableText, QStringLiteral("Слово 1, буква 2 из 9"), {}, {}},
+        {CellName(2), QAccessible::EditableText,
+         QStringLiteral("Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"), {}, QStringLiteral("А")},
+        {CellName(9), QAccessible::EditableText, QStringLiteral("Слово 2, буква 1 из 7, под кнопкой 2"), {}, {}},
+        {CellName(27), QAccessible::EditableText, QStringLiteral("Слово 3, буква 12 из 12"), {}, {}},
+        {CellName(42), QAccessible::EditableText,
+         QStringLiteral("Слово 5, буква 4 из 4, ключевое слово, буква 5 из 10"), {}, QStringLiteral("Г")},
+        {CellName(52), QAccessible::EditableText, QStringLiteral("Слово без вопроса, буква 1 из 9"), {},
+         QStringLiteral("С")},
+        {CellName(55), QAccessible::EditableText,
+         QStringLiteral("Слово без вопроса, буква 4 из 9, ключевое слово, буква 7 из 10"), {}, QStringLiteral("Т")},
+        {CellName(61), QAccessible::EditableText, QStringLiteral("Слово 7, буква 1 из 7, под кнопкой 7"), {}, {}},
+        {CellName(62), QAccessible::EditableText, QStringLiteral("Слово 7, буква 2 из 7"), {}, {}},
+        {CellName(80), QAccessible::EditableText, QStringLiteral("Слово 9, буква 6 из 6"), {}, {}},
     };
     for (const Expected& e : expected) {
         QAccessibleInterface* control = QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(e.name));
@@ -544,6 +558,40 @@ void Form1Test::controlsSpeakToScreenReaders()
     for (QWidget* control : form->findChildren<QWidget*>())
         names.insert(QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name));
     QCOMPARE(names.size(), 90);
+
+    // A solved word's first cell is no longer under a button.
+    form->HideClueButton(7);
+    QCOMPARE(QAccessible::queryAccessibleInterface(form->Cell(61))->text(QAccessible::Name),
+             QStringLiteral("Слово 7, буква 1 из 7"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(form->Cell(68))->text(QAccessible::Name),
+             QStringLiteral("Слово 8, буква 1 из 7, под кнопкой 8"));
+}
+
+void Form1Test::everyCellNamesAWordThatTheCluesReach()
+{
+    // Each entry's cells count its letters from 1 to its length; the given row and
+    // the keyword column have names of their own.
+    for (const puzzle::ClueEntry& clue : puzzle::EntryTable)
+        for (int letter = 1; letter <= clue.length; ++letter) {
+            const QString name = QAccessible::queryAccessibleInterface(form->Cell(clue.firstCell + letter - 1))
+                                     ->text(QAccessible::Name);
+            QVERIFY2(name.startsWith(QStringLiteral("Слово %1, буква %2 из %3").arg(clue.number).arg(letter)
+                                         .arg(clue.length)), qPrintable(name));
+        }
+    int keyword = 0;
+    for (int cell = 0; cell < puzzle::CellCount; ++cell) {
+        const QString name = QAccessible::queryAccessibleInterface(form->Cell(cell))->text(QAccessible::Name);
+        if (name.contains(QStringLiteral("ключевое слово")))
+            QVERIFY2(name.endsWith(QStringLiteral("ключевое слово, буква %1 из 10").arg(++keyword)), qPrintable(name));
+    }
+    QCOMPARE(keyword, 10);
+}
+
+void Form1Test::theGameDeclaresItsLanguage()
+{
+    // Assistive technology asks the default locale for every object's language.
+    QCOMPARE(QLocale().name(), QStringLiteral("ru_RU"));
+    QCOMPARE(QLocale().language(), QLocale::Russian);
 }
 
 QTEST_MAIN(Form1Test)

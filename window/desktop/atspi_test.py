@@ -9,7 +9,8 @@ import harness
 from harness import Desktop, fail
 
 # What a cell reads, by its name.
-CELL_TEXTS = {"Строка 1, клетка 3": "А", "Строка 7, клетка 4": "Т", "Строка 10, клетка 6": ""}
+CELL_TEXTS = {"Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10": "А",
+              "Слово без вопроса, буква 4 из 9, ключевое слово, буква 7 из 10": "Т", "Слово 9, буква 6 из 6": ""}
 
 
 def find_application(pyatspi, name, seconds=20):

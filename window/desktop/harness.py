@@ -95,14 +95,17 @@ def describe(pid):
 class Desktop:
     """A context: a private X server with the chosen desktop on it, and the game."""
 
-    def __init__(self, game, desktop="none", bus=True, runtime_dir=True, keys=""):
+    def __init__(self, game, desktop="none", bus=True, runtime_dir=True, keys="", screen_reader=False):
         if desktop not in DESKTOPS:
             fail("no such desktop: " + desktop)
+        if screen_reader and not bus:
+            fail("a screen reader talks to the game over the session bus")
         self.game_path = game
         self.desktop = desktop
         self.bus = bus
         self.runtime_dir = runtime_dir
         self.keys = keys
+        self.screen_reader = screen_reader
         self.work = tempfile.mkdtemp(prefix="zorivek-")
         self.run_mark = "ZORIVEK_TEST_RUN=" + uuid.uuid4().hex
         self.game_mark = "ZORIVEK_TEST_GAME=" + uuid.uuid4().hex
@@ -171,6 +174,8 @@ class Desktop:
                 self._start_wayland()
             elif self.desktop != "none":
                 self._start_window_manager(WINDOW_MANAGERS[self.desktop])
+            if self.screen_reader:
+                self._start_screen_reader()
         except BaseException:
             self.close()
             raise
@@ -255,6 +260,46 @@ class Desktop:
         self.xwayland_env = dict(self.wayland_env, DISPLAY=display[0], XAUTHORITY=key[0])
         # Its output fills the screen once it draws; until then the X server is black.
         wait_for("the compositor to draw", lambda: self.screenshot().getpixel((SCREEN[0] // 2, 10)) != (0, 0, 0))
+
+    def _start_screen_reader(self):
+        """Orca on the session's accessibility bus, speaking through speech-dispatcher
+        into a log and no sound card: what it says is read from that log."""
+        home = self.env["HOME"]
+        self.speech_log = os.path.join(self.work, "speech")
+        os.mkdir(self.speech_log)
+        config = os.path.join(home, ".config", "speech-dispatcher")
+        os.makedirs(config)
+        with open(os.path.join(config, "speechd.conf"), "w") as conf:
+            conf.write('LogLevel 5\nLogDir "%s"\nAudioOutputMethod "libao"\n'
+                       'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"\nDefaultModule espeak-ng\n'
+                       % self.speech_log)
+        with open(os.path.join(home, ".libao"), "w") as libao:
+            libao.write("default_driver=null\n")
+        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], log="atspi-bus.log")
+        self.spawn(["/usr/libexec/at-spi2-registryd"], log="registryd.log")
+        self.run("gsettings", "set", "org.gnome.desktop.interface", "toolkit-accessibility", "true")
+        self.spawn(["orca", "--replace"], log="orca.log")
+        wait_for("the screen reader to speak", lambda: self.spoken(), 30)
+
+    def spoken(self):
+        """What the screen reader has said so far, in order: (text, language) for
+        each utterance, with an echoed key as "CHAR x"."""
+        path = os.path.join(self.speech_log, "speech-dispatcher.log")
+        if not os.path.exists(path):
+            return []
+        said, language = [], ""
+        for line in open(path, errors="replace"):
+            found = re.search(r"DATA:\|(.*)", line)
+            if not found:
+                continue
+            data = found.group(1)
+            if data.startswith("SET self LANGUAGE "):
+                language = data.split()[-1]
+            elif data.startswith("<speak>") or data.startswith("CHAR "):
+                text = re.sub(r"<[^>]*>", "", data).strip()
+                if text:
+                    said.append((text, language))
+        return said
 
     # Keys of the X server --------------------------------------------------
 

@@ -1,0 +1,159 @@
+"""A blind player's game, by keys alone, with Orca reading it aloud: what Orca
+says is taken from speech-dispatcher's log and checked step by step.
+Usage: screen_reader_test.py ZORIVEK CLOSE_WINDOW"""
+import importlib
+import os
+import sys
+import time
+
+import harness
+from harness import Desktop, fail, wait_for
+
+# Clue 2 ends in a blank of its own, which shows where Orca reads on after it.
+CLUE_2 = "2. Физическая величина , измеряемая Джоулях. "
+SOLVED_2 = "Слово 2 разгадано: ЭНЕРГИЯ"
+
+
+def tabs(count):
+    return [("Tab", None)] * count
+
+
+# One row a step: what the player does, what Orca must then say (each text a part
+# of some utterance), and what it must not say.
+STEPS = [
+    ("start", [], ["Зоривек", "Вопрос 1", "1. Переход вещества"], []),
+    ("Tab to the first cell, under button 1", tabs(1), ["Слово 1, буква 1 из 9, под кнопкой 1"], []),
+    ("Tab to the keyword's first letter", tabs(2), ["Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"], []),
+    ("Tab to the cell under button 2", tabs(7), ["Слово 2, буква 1 из 7, под кнопкой 2"], []),
+    ("Tab on to button 2", tabs(7), ["Вопрос 2", CLUE_2.strip()], []),
+    ("Space opens clue 2", [("space", None)], ["Вопрос 2 dialog", CLUE_2 + " text"], []),
+    ("a wrong reply", [("type", "энергии"), ("Return", None)], ["Вопрос 2"], ["разгадано"]),
+    ("Space, then Cancel", [("space", None), ("Escape", None)], ["Вопрос 2"], ["разгадано"]),
+    ("the right word typed", [("space", None), ("type", "энергия")], ["Вопрос 2 dialog", "я"], []),
+    ("Return on it", [("Return", None)], [SOLVED_2, "Вопрос 3"], []),
+    ("round to a revealed cell", tabs(17), ["Слово 2, буква 1 из 7", "Э"], ["под кнопкой 2"]),
+]
+
+
+class Reader:
+    """The player's side: keys from outside, and what Orca says after each."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        os.environ.update(DISPLAY=desktop.env["DISPLAY"],
+                          DBUS_SESSION_BUS_ADDRESS=desktop.env["DBUS_SESSION_BUS_ADDRESS"])
+        self.pyatspi = importlib.import_module("pyatspi")
+        self.heard = 0
+
+    def focused(self):
+        """Name and text of the game's focused control, asked over AT-SPI."""
+        for app in self.pyatspi.Registry.getDesktop(0):
+            if app is None or app.name != "zorivek":
+                continue
+            stack = list(app)
+            while stack:
+                node = stack.pop()
+                if node is None:
+                    continue
+                if node.getState().contains(self.pyatspi.STATE_FOCUSED):
+                    try:
+                        text = node.queryText()
+                        return node.name, text.getText(0, text.characterCount)
+                    except NotImplementedError:
+                        return node.name, None
+                stack.extend(child for child in node)
+        return None, None
+
+    def press(self, key):
+        # Qt's bridge can lose a key that comes before it has answered the last
+        # (keyEventError … NoReply): a key that moved nothing is pressed again.
+        before = self.focused()
+        for _ in range(3):
+            self.desktop.key(key)
+            try:
+                wait_for("the focus to move", lambda: self.focused() != before, 3)
+                return
+            except harness.Failure:
+                sys.stderr.write("%s moved nothing; pressing again\n" % key)
+        fail("%s never moved the focus from %r" % (key, before))
+
+    def type_reply(self, text):
+        for _ in range(3):
+            self.desktop.type(text)
+            try:
+                wait_for("the reply in the field", lambda: self.focused()[1] == text, 3)
+                return
+            except harness.Failure:
+                sys.stderr.write("the field reads %r; typing again\n" % (self.focused()[1],))
+                self.desktop.key("ctrl+a", "BackSpace")
+        fail("the field never read %r" % text)
+
+    def do(self, key, text):
+        if key == "type":
+            self.type_reply(text)
+        elif key == "Return":
+            # The dialog closes: nothing in the game may change focus before that.
+            self.desktop.key("Return")
+            wait_for("the dialog to close", lambda: self.desktop.dialog() is None, 10)
+        elif key in ("space", "Escape"):
+            self.desktop.key(key)
+            wait_for("the dialog to " + ("open" if key == "space" else "close"),
+                     lambda: (self.desktop.dialog() is None) != (key == "space"), 10)
+        else:
+            self.press(key)
+
+    def said_since(self):
+        return self.desktop.spoken()[self.heard:]
+
+    def expect(self, step, expected, unexpected):
+        """Waits until the texts are said, then until Orca is quiet; takes
+        what it said for this step."""
+        def heard_all():
+            said = [text for text, _ in self.said_since()]
+            return all(any(part in text for text in said) for part in expected)
+        try:
+            wait_for("Orca to say %r" % expected, heard_all, 15)
+        except harness.Failure:
+            fail("%s: Orca said %r, not %r" % (step, [t for t, _ in self.said_since()], expected))
+        count = len(self.desktop.spoken())
+        deadline = time.monotonic() + 1.5
+        while time.monotonic() < deadline:
+            time.sleep(0.3)
+            if len(self.desktop.spoken()) != count:
+                count, deadline = len(self.desktop.spoken()), time.monotonic() + 1.5
+        said = self.said_since()
+        self.heard += len(said)
+        for part in unexpected:
+            if any(part in text for text, _ in said):
+                fail("%s: Orca said %r, which holds %r" % (step, said, part))
+        return said
+
+
+def test(game, close_helper):
+    with Desktop(game, desktop="openbox", screen_reader=True, keys="энергиюя") as desktop:
+        desktop.start_game(dict(desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+        reader = Reader(desktop)
+        transcript = []
+        for step, keys, expected, unexpected in STEPS:
+            for key, text in keys:
+                reader.do(key, text)
+            transcript.append((step, reader.expect(step, expected, unexpected)))
+
+        # The right reply is told once, and no letter of the word is read as a key.
+        solved = dict(transcript)["Return on it"]
+        if sum(SOLVED_2 in text for text, _ in solved) != 1:
+            fail("the solved word was told %d times: %r" % (sum(SOLVED_2 in t for t, _ in solved), solved))
+        stray = [text for text, _ in solved if text.startswith("CHAR ") or len(text) == 1]
+        if stray:
+            fail("a stray letter after the right reply: %r" % stray)
+
+        languages = sorted({language for _, said in transcript for _, language in said})
+        print("Orca's voices: %s" % ", ".join(languages))
+        for step, said in transcript:
+            print("%s: %s" % (step, " | ".join(text for text, _ in said)))
+        desktop.close_window(close_helper)
+        desktop.expect_exit(0)
+
+
+if __name__ == "__main__":
+    harness.main(test)
