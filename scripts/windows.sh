@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The game for Windows x86-64, built on Debian 12 and tested under Wine:
+#   1. Qt 6.4.2 cross-built from Debian's own source package, once, into a cache
+#      outside the tree ($ZORIVEK_CACHE, else ~/.cache/zorivek) that later runs reuse;
+#   2. the game and its Qt Test programs against it, in build-windows;
+#   3. a portable zip and an MSI installer, in build-windows/dist;
+#   4. with "test": every test of the build under Wine.
+# Usage: scripts/windows.sh [test]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+cache=${ZORIVEK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zorivek}
+qt=$cache/qt-6.4.2-mingw-w64-posix
+out=$root/build-windows
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+host_cmake=/usr/lib/x86_64-linux-gnu/cmake
+jobs=$(nproc)
+version=1.00
+
+build_qt() {
+    [ -f "$qt/.complete" ] && return
+    echo "Building Qt 6.4.2 for Windows into $qt (once)"
+    local work
+    work=$(mktemp -d)
+    # Debian's source package, through a sources list of our own: the machine's
+    # apt configuration stays as it is.
+    mkdir -p "$work/apt/lists/partial"
+    echo "deb-src http://deb.debian.org/debian bookworm main" >"$work/apt/sources.list"
+    local apt=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+               -o Dir::State::Lists="$work/apt/lists" -o APT::Sandbox::User=root)
+    apt-get -q "${apt[@]}" update >/dev/null
+    (cd "$work" && apt-get -q "${apt[@]}" source --download-only qt6-base=6.4.2+dfsg-10 >/dev/null &&
+        dpkg-source -x qt6-base_6.4.2+dfsg-10.dsc src >/dev/null)
+    mkdir "$work/build"
+    # Debian's tarball leaves out SQLite, wintab and iaccessible2: no SQL, tablets or
+    # Direct2D, and no DirectWrite 3, which 6.4 compiles only with Direct2D.
+    (cd "$work/build" && "$work/src/configure" -prefix "$qt" -release -shared -opensource -confirm-license \
+        -nomake examples -nomake tests -qt-host-path /usr \
+        -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype -qt-doubleconversion \
+        -no-zstd -no-icu -no-opengl -no-dbus \
+        -no-feature-sql -no-feature-tabletevent -no-feature-direct2d -no-feature-directwrite3 \
+        -no-feature-network -no-feature-printsupport -no-feature-concurrent -no-feature-xml \
+        -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" \
+        -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF >"$work/configure.log" 2>&1) ||
+        { tail -40 "$work/configure.log"; exit 1; }
+    cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; exit 1; }
+    cmake --install "$work/build" >/dev/null
+    cp "$work/src/LICENSES/LGPL-3.0-only.txt" "$work/src/LICENSES/GPL-3.0-only.txt" "$qt/"
+    # The offscreen platform on Windows reads faces from the prefix alone.
+    mkdir -p "$qt/lib/fonts"
+    cp /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf /usr/share/fonts/truetype/liberation/LiberationSans*.ttf \
+        /usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf \
+        "$qt/lib/fonts/"
+    # What the tests of the build load, as the game loads it from beside itself.
+    mkdir -p "$qt/translations"
+    cp /usr/share/qt6/translations/qtbase_ru.qm "$qt/translations/"
+    rm -rf "$work"
+    touch "$qt/.complete"
+}
+
+build_game() {
+    cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" \
+        -DZORIVEK_WERROR=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
+    cmake --build "$out" --parallel "$jobs"
+}
+
+# The program with what it needs beside it: the Qt and C++ runtime DLLs (Qt linked
+# dynamically, so that a user may replace them), the platform and style plugins,
+# Qt's Russian texts, and the licences.
+stage() {
+    local stage=$1
+    rm -rf "$stage"
+    mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
+    x86_64-w64-mingw32-strip -o "$stage/zorivek.exe" "$out/zorivek.exe"
+    cp "$qt"/bin/Qt6{Core,Gui,Widgets}.dll "$stage/"
+    cp /usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libstdc++-6,libgcc_s_seh-1}.dll \
+        /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
+    cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
+    cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+    cp /usr/share/qt6/translations/qtbase_ru.qm "$stage/translations/"
+    printf '[Paths]\r\nPrefix=.\r\nPlugins=.\r\nTranslations=translations\r\n' >"$stage/qt.conf"
+    sed 's/$/\r/' data/copyright >"$stage/LICENSE.txt"
+    for licence in LGPL-3.0-only GPL-3.0-only; do
+        sed 's/$/\r/' "$qt/$licence.txt" >"$stage/Qt-$licence.txt"
+    done
+}
+
+package() {
+    local dist=$out/dist name=zorivek-$version-windows-x64
+    mkdir -p "$dist"
+    stage "$dist/$name"
+    (cd "$dist" && rm -f "$name.zip" && /usr/bin/python3 -c '
+import os, sys, zipfile
+name = sys.argv[1]
+with zipfile.ZipFile(name + ".zip", "w", zipfile.ZIP_DEFLATED) as archive:
+    for folder, _, files in sorted(os.walk(name)):
+        for file in sorted(files):
+            path = os.path.join(folder, file)
+            info = zipfile.ZipInfo(path, (2026, 12, 18, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            archive.writestr(info, open(path, "rb").read())
+' "$name")
+    # The installer lists every file of the portable folder.
+    # wixl takes the files' paths relative to where it runs.
+    cp "$root/data/windows/zorivek.ico" "$dist/"
+    (cd "$dist" && find "$name" -type f | sort |
+        wixl-heat --prefix "$name/" --directory-ref INSTALLDIR --component-group Files --var var.Stage \
+            --win64 >files.wxs &&
+        wixl --arch x64 -D Stage="$name" -D Win64=yes -D Version=1.0.0.0 -D Icon=zorivek.ico \
+            -o "$name.msi" "$root/data/windows/zorivek.wxs" files.wxs)
+}
+
+wine_prefix() {
+    export ZORIVEK_WINEPREFIX=$out/wine
+    [ -f "$ZORIVEK_WINEPREFIX/.complete" ] && return
+    rm -rf "$ZORIVEK_WINEPREFIX"
+    WINEPREFIX=$ZORIVEK_WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i
+    WINEPREFIX=$ZORIVEK_WINEPREFIX wineserver -w
+    # Wine's own Tahoma and the like, which "MS Shell Dlg" maps to.
+    cp /usr/share/wine/fonts/*.ttf "$ZORIVEK_WINEPREFIX/drive_c/windows/Fonts/"
+    touch "$ZORIVEK_WINEPREFIX/.complete"
+}
+
+build_qt
+build_game
+package
+if [ "${1:-}" = test ]; then
+    wine_prefix
+    # Where the test programs of the build find Qt's and the compiler's DLLs.
+    export WINEPATH
+    WINEPATH=$(for folder in "$qt/bin" /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib; do
+        WINEPREFIX=$ZORIVEK_WINEPREFIX winepath -w "$folder" 2>/dev/null
+    done | paste -sd ';')
+    ctest --test-dir "$out" --output-on-failure --parallel "$jobs"
+fi
