@@ -119,6 +119,8 @@ class Desktop:
         # On native Wayland no window can be asked about: the game is found by its pixels.
         self.by_pixels = False
         self.found_at = None
+        # The class that the game's windows carry: Wine names them after the .exe.
+        self.game_class = "zorivek"
 
     # The environment -------------------------------------------------------
 
@@ -361,7 +363,7 @@ class Desktop:
 
     def windows_of_game(self):
         """Visible top-level windows of the game's class: the window and any dialog."""
-        return self.run("xdotool", "search", "--onlyvisible", "--class", "^zorivek$", check=False,
+        return self.run("xdotool", "search", "--onlyvisible", "--class", "^%s$" % self.game_class, check=False,
                         windows=True).split()
 
     def dialog(self):
