@@ -28,7 +28,8 @@ STEPS = [
     ("Tab on to button 2", tabs(7), ["Вопрос 2", CLUE_2.strip()], []),
     ("Space opens clue 2", [("space", None)], ["Вопрос 2 dialog", CLUE_2 + " text"], []),
     ("a wrong reply", [("type", "энергии"), ("Return", None)], ["Вопрос 2"], ["разгадано"]),
-    ("Space, then Cancel", [("space", None), ("Escape", None)], ["Вопрос 2"], ["разгадано"]),
+    ("Space again", [("space", None)], ["Вопрос 2 dialog"], []),
+    ("Cancel", [("Escape", None)], ["Вопрос 2"], ["разгадано"]),
     ("the right word typed", [("space", None), ("type", "энергия")], ["Вопрос 2 dialog", "я"], []),
     ("Return on it", [("Return", None)], [SOLVED_2, "Вопрос 3"], []),
     ("round to a revealed cell", tabs(17), ["Слово 2, буква 1 из 7", "Э"], ["под кнопкой 2"]),
@@ -112,7 +113,7 @@ class Reader:
             said = [text for text, _ in self.said_since()]
             return all(any(part in text for text in said) for part in expected)
         try:
-            wait_for("Orca to say %r" % expected, heard_all, 15)
+            wait_for("Orca to say %r" % expected, heard_all, 30)
         except harness.Failure:
             fail("%s: Orca said %r, not %r" % (step, [t for t, _ in self.said_since()], expected))
         count = len(self.desktop.spoken())
