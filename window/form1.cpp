@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <limits>
@@ -54,8 +53,8 @@ std::u16string_view ToU16(const QString& text)
 }
 
 // What a screen reader says of a cell: the word it belongs to, its place in that
-// word and in the keyword, and the button that covers it while there is one.
-QString SpokenCellName(int cell, bool covered)
+// word and in the keyword, and the button over it while that is shown.
+QString SpokenCellName(int cell, bool buttonShown)
 {
     const puzzle::CellPosition at = puzzle::PositionOfCell(cell);
     const puzzle::RowRun& row = puzzle::Rows[static_cast<std::size_t>(at.row)];
@@ -65,11 +64,10 @@ QString SpokenCellName(int cell, bool covered)
         : QStringLiteral("Слово %1, буква %2 из %3").arg(row.entry).arg(letter).arg(row.length);
     if (at.column == puzzle::KeywordColumn)
         name += QStringLiteral(", ключевое слово, буква %1 из %2").arg(at.row + 1).arg(puzzle::RowCount);
-    if (covered)
+    if (buttonShown && row.entry != 0 && letter == 1)
         name += QStringLiteral(", под кнопкой %1").arg(row.entry);
     return name;
 }
-
 
 }  // namespace
 
@@ -138,9 +136,7 @@ void Form1::CreateCell(int cell)
     edit->setGeometry(CellRect(at));
     edit->setAlignment(Qt::AlignCenter);
     edit->setMaxLength(std::numeric_limits<int>::max());
-    const bool covered = std::any_of(puzzle::EntryTable.begin(), puzzle::EntryTable.end(),
-                                     [cell](const puzzle::ClueEntry& clue) { return clue.firstCell == cell; });
-    edit->setAccessibleName(SpokenCellName(cell, covered));
+    edit->setAccessibleName(SpokenCellName(cell, true));
     if (cell == 0) {
         // A fixed background takes a fixed text colour: a dark theme's light text
         // would vanish on white.

@@ -45,7 +45,7 @@ private:
     std::array<QPushButton*, puzzle::EntryCount> Command{};
     std::array<QLineEdit*, puzzle::CellCount> Text1{};
     QString Answer;
-    // Where the focus goes once a solved entry's word is written.
+    // The hidden button that had the focus; the focus moves past it once the word is written.
     QWidget* FocusAfterReveal = nullptr;
     // The accessibility framework's, once it has been said.
     SolvedNotice* Notice = nullptr;
