@@ -11,6 +11,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 
@@ -173,11 +174,15 @@ void Form1::CreateClueButton(int entry)
     Command[static_cast<std::size_t>(entry - 1)] = button;
 }
 
-// A flat button shows no focus: raise the one that the keyboard has reached, as
-// Fusion marks focus only once the keyboard moves it.
+// Fusion shows no focus on a flat button: there the button that the keyboard has
+// reached is raised, as Fusion marks focus only once the keyboard moves it. Styles
+// that frame the focus on a flat button (Windows') keep it flat, and so its face.
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+    const auto* proxy = qobject_cast<const QProxyStyle*>(style());
+    const QStyle* drawing = proxy ? proxy->baseStyle() : style();
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        && drawing->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {
         if (auto* button = qobject_cast<QPushButton*>(watched)) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason

@@ -1,5 +1,6 @@
 #include "application.h"
 #include "form1.h"
+#include "frame_cache.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -11,7 +12,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionFrame>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
@@ -147,6 +150,7 @@ private slots:
     void siblingsStackInTheDesignedOrder();
     void tabOrderWalksAllNinetyControls();
     void focusStartsOnTheFirstButtonAndSkipsHiddenOnes();
+    void keyboardFocusShowsOnTheButton_data();
     void keyboardFocusShowsOnTheButton();
     void resizingMovesNothing();
     void cellsTakeTextOfAnyLength();
@@ -385,19 +389,41 @@ void Form1Test::focusStartsOnTheFirstButtonAndSkipsHiddenOnes()
     QCOMPARE(QApplication::focusWidget(), form->findChild<QWidget*>(CellName(16)));
 }
 
+void Form1Test::keyboardFocusShowsOnTheButton_data()
+{
+    QTest::addColumn<QString>("styleName");
+    // Fusion on Linux; the Windows styles, where the build has them.
+    for (const QString& name : QStyleFactory::keys())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
 void Form1Test::keyboardFocusShowsOnTheButton()
 {
+    QFETCH(QString, styleName);
+    QApplication::setStyle(new FrameCacheStyle(QStyleFactory::create(styleName)));
+    const auto restore = qScopeGuard([] { QApplication::setStyle(new FrameCacheStyle); });
+    form = std::make_unique<Form1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     auto* second = qobject_cast<QPushButton*>(form->findChild<QWidget*>(ButtonName(2)));
     QVERIFY(second->isFlat());
-    const QColor flatFace = PixelAt(second, {5, 5});
+    const QImage unfocused = second->grab().toImage();
 
     form->findChild<QWidget*>(CellName(15))->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), second);
-    QVERIFY(!second->isFlat());
-    QVERIFY(PixelAt(second, {5, 5}) != flatFace);
+    QVERIFY(second->grab().toImage() != unfocused);
+    if (styleName.compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {
+        // Fusion marks no focus on a flat button: it is raised.
+        QVERIFY(!second->isFlat());
+    } else {
+        // The others frame the focus, and the face keeps its colour.
+        QVERIFY(second->isFlat());
+        QCOMPARE(PixelAt(second, {6, 6}), QColor(128, 128, 255));
+        QCOMPARE(PixelAt(second, {26, 26}), QColor(128, 128, 255));
+    }
 
     QTest::keyClick(second, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form->findChild<QWidget*>(CellName(16)));

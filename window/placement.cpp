@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 
 #ifdef ZORIVEK_X11
 #include <QDeadlineTimer>
@@ -108,6 +109,21 @@ QMargins ExpectedFrameMargins(QWidget& window)
         QThread::msleep(2);
     } while (!deadline.hasExpired());
     return {};
+}
+
+}  // namespace
+
+#elif defined(Q_OS_WIN)
+
+namespace {
+
+// Windows draws the frame from the window's style, which it knows as soon as the
+// native window exists.
+QMargins ExpectedFrameMargins(QWidget& window)
+{
+    window.createWinId();
+    const QWindow* native = window.windowHandle();
+    return native ? native->frameMargins() : QMargins();
 }
 
 }  // namespace

@@ -95,7 +95,8 @@ def describe(pid):
 class Desktop:
     """A context: a private X server with the chosen desktop on it, and the game."""
 
-    def __init__(self, game, desktop="none", bus=True, runtime_dir=True, keys="", screen_reader=False):
+    def __init__(self, game, desktop="none", bus=True, runtime_dir=True, keys="", screen_reader=False,
+                 wine_prefix=None):
         if desktop not in DESKTOPS:
             fail("no such desktop: " + desktop)
         if screen_reader and not bus:
@@ -106,6 +107,8 @@ class Desktop:
         self.runtime_dir = runtime_dir
         self.keys = keys
         self.screen_reader = screen_reader
+        # A Windows build runs under Wine, in this prefix.
+        self.wine_prefix = wine_prefix
         self.work = tempfile.mkdtemp(prefix="zorivek-")
         self.run_mark = "ZORIVEK_TEST_RUN=" + uuid.uuid4().hex
         self.game_mark = "ZORIVEK_TEST_GAME=" + uuid.uuid4().hex
@@ -120,7 +123,7 @@ class Desktop:
         self.by_pixels = False
         self.found_at = None
         # The class that the game's windows carry: Wine names them after the .exe.
-        self.game_class = "zorivek"
+        self.game_class = "zorivek.exe" if wine_prefix else "zorivek"
 
     # The environment -------------------------------------------------------
 
@@ -164,9 +167,10 @@ class Desktop:
     def __enter__(self):
         try:
             self._start_xvfb()
-            if self.keys and self.desktop == "wayland":
+            if self.keys and (self.desktop == "wayland" or self.wine_prefix):
                 # The nested compositor takes its keymap from the X server as it
-                # starts, and keys remapped later never reach it.
+                # starts, and keys remapped later never reach it; Wine reads only
+                # the layout's own keys.
                 self.run("setxkbmap", "ru")
             elif self.keys:
                 self.add_keys(self.keys)
@@ -178,6 +182,8 @@ class Desktop:
                 self._start_window_manager(WINDOW_MANAGERS[self.desktop])
             if self.screen_reader:
                 self._start_screen_reader()
+            if self.wine_prefix:
+                self._start_wine()
         except BaseException:
             self.close()
             raise
@@ -303,6 +309,23 @@ class Desktop:
                     said.append((text, language))
         return said
 
+    def _start_wine(self):
+        """Wine's server and services, started before the game so that the game's
+        own processes are the game's alone."""
+        self.env.update(WINEPREFIX=self.wine_prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.spawn(["wineserver", "--foreground", "--persistent"], log="wineserver.log")
+        if self.wine("wineboot") != 0:
+            fail("Wine did not start in " + self.wine_prefix)
+
+    def wine(self, *command):
+        """A Windows command's exit status. Wine's services keep whatever output
+        they are given open: they are given none."""
+        return subprocess.run(["wine", *command], env=self.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120).returncode
+
+    def unix_path(self, windows_path):
+        return self.run("winepath", "-u", windows_path).strip()
+
     # Keys of the X server --------------------------------------------------
 
     def add_keys(self, letters):
@@ -320,7 +343,8 @@ class Desktop:
         name, value = self.game_mark.split("=")
         game_env[name] = value
         self.game_log = open(os.path.join(self.work, "game.log"), "wb")
-        self.game = subprocess.Popen(command or [self.game_path], env=game_env, stdin=subprocess.DEVNULL,
+        command = command or ([self.game_path] if not self.wine_prefix else ["wine", self.game_path])
+        self.game = subprocess.Popen(command, env=game_env, stdin=subprocess.DEVNULL,
                                      stdout=self.game_log, stderr=self.game_log, preexec_fn=die_with_parent)
         self.windows_env = game_env if "DISPLAY" in game_env and game_env["DISPLAY"] != self.display else self.env
         self.by_pixels = "DISPLAY" not in game_env

@@ -1,7 +1,8 @@
 """The real game on one desktop, played from outside as a person would: what the
 window looks like and where it sits at start, the focus, the dialog and its
 modality, one entry solved by keys alone and one by the mouse, and the close box.
-Usage: play_test.py ZORIVEK CLOSE_WINDOW DESKTOP"""
+Usage: play_test.py ZORIVEK CLOSE_WINDOW DESKTOP [WINE_PREFIX]
+With a Wine prefix, ZORIVEK is the Windows build's zorivek.exe."""
 import sys
 import time
 
@@ -33,9 +34,12 @@ def check_placement(desktop):
     fx, fy, fwidth, fheight = desktop.frame_rect()
     if fwidth == width and fheight == height:
         fail("%s put no frame around the window" % desktop.desktop)
-    # Twice the offset, so that an odd pixel left over counts as centred.
+    # Twice the offset, so that an odd pixel left over counts as centred. Under Wine
+    # the game centres the frame that Windows would draw, whose caption and borders
+    # differ from the X manager's by a few pixels.
     off_x, off_y = 2 * fx + fwidth - SCREEN[0], 2 * fy + fheight - SCREEN[1]
-    if abs(off_x) > 2 or abs(off_y) > 2:
+    limit = 12 if desktop.wine_prefix else 2
+    if abs(off_x) > limit or abs(off_y) > limit:
         fail("frame %dx%d at %d,%d is off centre by %.1f,%.1f" % (fwidth, fheight, fx, fy, off_x / 2, off_y / 2))
 
 
@@ -58,7 +62,9 @@ def check_dialog(desktop, dialog):
     transient = desktop.property(dialog, "WM_TRANSIENT_FOR")
     if int(transient.rpartition(" ")[2], 16) != int(desktop.window):
         fail("the dialog is transient for %s, not the window" % transient)
-    if "_NET_WM_STATE_MODAL" not in desktop.property(dialog, "_NET_WM_STATE"):
+    # Windows keeps a modal dialog's owner disabled rather than marking the dialog,
+    # and Wine does the same: there the blocked click below is the check.
+    if not desktop.wine_prefix and "_NET_WM_STATE_MODAL" not in desktop.property(dialog, "_NET_WM_STATE"):
         fail("the dialog is not marked modal")
     if desktop.desktop == "none":
         return
@@ -70,8 +76,8 @@ def check_dialog(desktop, dialog):
              % (dx, dy, dwidth, dheight, wx, wy, wwidth, wheight))
 
 
-def test(game, close_helper, desktop_name):
-    with Desktop(game, desktop_name, keys="плавениснегвода") as desktop:
+def test(game, close_helper, desktop_name, wine_prefix=None):
+    with Desktop(game, desktop_name, keys="плавениснегвода", wine_prefix=wine_prefix) as desktop:
         desktop.start_game()
         before = desktop.screenshot()
         check_placement(desktop)
