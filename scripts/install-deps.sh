@@ -11,6 +11,7 @@ packages=(
     desktop-file-utils appstream dpkg-dev file
     dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind
     orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libglib2.0-bin dconf-gsettings-backend
+    g++-mingw-w64-x86-64-posix perl xz-utils wine wine64 fonts-wine nsis python3-pefile
 )
 # The packagers' checkers, without what they recommend (a keyring, a mail
 # client's worth of Perl): the tests use the checkers alone.

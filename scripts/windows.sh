@@ -3,8 +3,10 @@
 #   1. Qt 6.4.2 cross-built from Debian's own source package, once, into a cache
 #      outside the tree ($ZORIVEK_CACHE, else ~/.cache/zorivek) that later runs reuse;
 #   2. the game and its Qt Test programs against it, in build-windows;
-#   3. a portable zip and an MSI installer, in build-windows/dist;
-#   4. with "test": every test of the build under Wine.
+#   3. a portable zip and an installer, in build-windows/dist;
+#   4. with "test": every test of the build under Wine: the Qt Test programs, the
+#      play-through that the Linux build passes, and the version and installer.
+#      This needs the Linux build in build/ (scripts/build.sh build) for its helper.
 # Usage: scripts/windows.sh [test]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -67,11 +69,11 @@ build_game() {
 
 # The program with what it needs beside it: the Qt and C++ runtime DLLs (Qt linked
 # dynamically, so that a user may replace them), the platform and style plugins,
-# Qt's Russian texts, and the licences.
+# Qt's Russian texts, the cells' face, and the licences.
 stage() {
     local stage=$1
     rm -rf "$stage"
-    mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
+    mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations" "$stage/fonts"
     x86_64-w64-mingw32-strip -o "$stage/zorivek.exe" "$out/zorivek.exe"
     cp "$qt"/bin/Qt6{Core,Gui,Widgets}.dll "$stage/"
     cp /usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libstdc++-6,libgcc_s_seh-1}.dll \
@@ -79,15 +81,21 @@ stage() {
     cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
     cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
     cp /usr/share/qt6/translations/qtbase_ru.qm "$stage/translations/"
+    # The face that fits a cell, which Windows lacks where its "MS Sans Serif" has
+    # no Cyrillic.
+    cp /usr/share/fonts/truetype/liberation/LiberationSansNarrow-{Regular,Bold}.ttf "$stage/fonts/"
     printf '[Paths]\r\nPrefix=.\r\nPlugins=.\r\nTranslations=translations\r\n' >"$stage/qt.conf"
     sed 's/$/\r/' data/copyright >"$stage/LICENSE.txt"
     for licence in LGPL-3.0-only GPL-3.0-only; do
         sed 's/$/\r/' "$qt/$licence.txt" >"$stage/Qt-$licence.txt"
     done
+    sed 's/$/\r/' /usr/share/doc/fonts-liberation/copyright >"$stage/fonts/Liberation-licence.txt"
+    sed 's/$/\r/' /usr/share/common-licenses/GPL-2 >"$stage/fonts/GPL-2.txt"
 }
 
 package() {
     local dist=$out/dist name=zorivek-$version-windows-x64
+    rm -rf "$dist"
     mkdir -p "$dist"
     stage "$dist/$name"
     (cd "$dist" && rm -f "$name.zip" && /usr/bin/python3 -c '
@@ -101,14 +109,14 @@ with zipfile.ZipFile(name + ".zip", "w", zipfile.ZIP_DEFLATED) as archive:
             info.compress_type = zipfile.ZIP_DEFLATED
             archive.writestr(info, open(path, "rb").read())
 ' "$name")
-    # The installer lists every file of the portable folder.
-    # wixl takes the files' paths relative to where it runs.
-    cp "$root/data/windows/zorivek.ico" "$dist/"
-    (cd "$dist" && find "$name" -type f | sort |
-        wixl-heat --prefix "$name/" --directory-ref INSTALLDIR --component-group Files --var var.Stage \
-            --win64 >files.wxs &&
-        wixl --arch x64 -D Stage="$name" -D Win64=yes -D Version=1.0.0.0 -D Icon=zorivek.ico \
-            -o "$name.msi" "$root/data/windows/zorivek.wxs" files.wxs)
+    # The uninstaller removes the installed files by name, folders last.
+    (cd "$dist/$name" && {
+        find . -type f | sort | sed 's|^\./||; s|/|\\|g; s|.*|    Delete "$INSTDIR\\&"|'
+        find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|.*|    RMDir "$INSTDIR\\&"|'
+    }) >"$dist/files.nsh"
+    makensis -V2 -DSTAGE="$dist/$name" -DFILES="$dist/files.nsh" -DICON="$root/data/windows/zorivek.ico" \
+        -DOUT="$dist/$name-setup.exe" \
+        "$root/data/windows/zorivek.nsi"
 }
 
 wine_prefix() {
@@ -133,4 +141,11 @@ if [ "${1:-}" = test ]; then
         WINEPREFIX=$ZORIVEK_WINEPREFIX winepath -w "$folder" 2>/dev/null
     done | paste -sd ';')
     ctest --test-dir "$out" --output-on-failure --parallel "$jobs"
+    # One prefix, and Wine's server in it, serves one desktop at a time: the tests'
+    # server goes before the desktops' own starts.
+    WINEPREFIX=$ZORIVEK_WINEPREFIX wineserver -w
+    dist=$out/dist/zorivek-$version-windows-x64
+    close=$root/build/window/close_window
+    /usr/bin/python3 window/desktop/play_test.py "$dist/zorivek.exe" "$close" openbox "$ZORIVEK_WINEPREFIX"
+    /usr/bin/python3 window/desktop/windows_test.py "$dist/zorivek.exe" "$dist-setup.exe" "$ZORIVEK_WINEPREFIX" "$close"
 fi

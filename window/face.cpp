@@ -1,6 +1,7 @@
 #include "face.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
 
@@ -13,20 +14,51 @@ bool FamilyListed(const QStringList& families, const QString& family)
     return false;
 }
 
-// "MS Sans Serif" is a Windows face. Where it is missing, the font asks for a
-// replacement by name: leaving fontconfig to find one for the missing family costs
-// a tenth of the start. A narrow face keeps even Щ whole and centred in a 33-pixel
-// cell at 18 pt bold; the DejaVu faces are there for their Cyrillic. The list is
-// read rather than asked with QFontDatabase::hasFamily, which would also run
-// fontconfig's alias rules on every name.
+// A narrow face keeps even Щ whole and centred in a 33-pixel cell at 18 pt bold.
+// The faces every Windows has do not: Tahoma cuts Ё and Й at the top, and Arial's
+// Л sits off centre; the Windows build brings this one beside the program.
+const QStringList& FittingFaces()
+{
+    static const QStringList faces{QStringLiteral("Liberation Sans Narrow")};
+    return faces;
+}
+
+namespace {
+
+// The fitting faces that a build for machines without them brings in "fonts"
+// beside the program.
+bool LoadBundledFaces()
+{
+    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+    bool loaded = false;
+    for (const QString& file : folder.entryList({QStringLiteral("*.ttf")}, QDir::Files))
+        loaded |= QFontDatabase::addApplicationFont(folder.filePath(file)) >= 0;
+    return loaded;
+}
+
+}  // namespace
+
+// "MS Sans Serif" is a Windows face, and only some of its versions have Cyrillic
+// letters. Where it is missing, the font asks for a replacement by name: leaving
+// fontconfig to find one for the missing family costs a tenth of the start. The
+// list is read rather than asked with QFontDatabase::hasFamily, which would also
+// run fontconfig's alias rules on every name.
 const QString& ControlFace()
 {
     static const QString face = [] {
         const QStringList families = QFontDatabase::families();
-        for (const char* name : {"MS Sans Serif", "Liberation Sans Narrow", "DejaVu Sans Condensed"})
-            if (FamilyListed(families, QString::fromLatin1(name)))
-                return QString::fromLatin1(name);
-        return QStringLiteral("DejaVu Sans");
+        const QString windowsFace = QStringLiteral("MS Sans Serif");
+        if (FamilyListed(families, windowsFace)
+            && QFontDatabase::writingSystems(windowsFace).contains(QFontDatabase::Cyrillic))
+            return windowsFace;
+        for (const QString& name : FittingFaces())
+            if (FamilyListed(families, name))
+                return name;
+        if (LoadBundledFaces())
+            return FittingFaces().front();
+        // Where none is, the DejaVu faces at least have the Cyrillic letters.
+        const QString condensed = QStringLiteral("DejaVu Sans Condensed");
+        return FamilyListed(families, condensed) ? condensed : QStringLiteral("DejaVu Sans");
     }();
     return face;
 }

@@ -4,9 +4,13 @@
 #include <QString>
 #include <QStringList>
 
-// The face of every control: "MS Sans Serif" where it is installed, else the first
-// installed of the faces that fit a cell.
+// The face of every control: "MS Sans Serif" where it is installed with its
+// Cyrillic letters, else the first installed of the faces that fit a cell, else a
+// DejaVu face.
 const QString& ControlFace();
+
+// The faces that fit a cell, in the order they are tried after "MS Sans Serif".
+const QStringList& FittingFaces();
 
 // Whether `families`, as QFontDatabase::families() lists them, holds `family`:
 // listed as itself, or as "Family [Foundry]" where two foundries make it.

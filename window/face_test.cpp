@@ -39,11 +39,13 @@ void FaceTest::listed()
 }
 
 // Qt's own answer is the judge: the face chosen must be one the machine has, and
-// "MS Sans Serif" exactly where the machine has it.
+// "MS Sans Serif" exactly where the machine has it with its Cyrillic letters.
 void FaceTest::controlFaceIsInstalled()
 {
     QVERIFY(QFontDatabase::hasFamily(ControlFace()));
-    QCOMPARE(ControlFace() == QLatin1String("MS Sans Serif"), QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif")));
+    const QString windowsFace = QStringLiteral("MS Sans Serif");
+    QCOMPARE(ControlFace() == windowsFace, QFontDatabase::hasFamily(windowsFace)
+             && QFontDatabase::writingSystems(windowsFace).contains(QFontDatabase::Cyrillic));
 }
 
 QTEST_MAIN(FaceTest)

@@ -1,4 +1,5 @@
 #include "application.h"
+#include "face.h"
 #include "form1.h"
 #include "frame_cache.h"
 
@@ -154,6 +155,7 @@ private slots:
     void keyboardFocusShowsOnTheButton();
     void resizingMovesNothing();
     void cellsTakeTextOfAnyLength();
+    void everyCapitalFitsItsCell_data();
     void everyCapitalFitsItsCell();
     void viewOperationsChangeOnlyWhatTheyName();
     void viewOperationsRejectBadIndices();
@@ -462,10 +464,30 @@ void Form1Test::cellsTakeTextOfAnyLength()
     QCOMPARE(first->text(), QString());  // nothing locks a pre-shown letter
 }
 
+void Form1Test::everyCapitalFitsItsCell_data()
+{
+    QTest::addColumn<QString>("face");
+    // The face the cells take, and every face said to fit that this machine has,
+    // as another machine may choose it.
+    QTest::newRow("the cells' own") << QString();
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& face : FittingFaces())
+        if (FamilyListed(installed, face))
+            QTest::newRow(qPrintable(face)) << face;
+}
+
 void Form1Test::everyCapitalFitsItsCell()
 {
+    QFETCH(QString, face);
     auto* cell = form->findChild<QLineEdit*>(CellName(30));
+    if (!face.isEmpty()) {
+        QFont font = cell->font();
+        font.setFamily(face);
+        cell->setFont(font);
+    }
     const QFontInfo used(cell->font());
+    if (!face.isEmpty())
+        QCOMPARE(used.family(), face);
     QVERIFY2(QFontMetrics(cell->font()).inFont(QChar(u'Щ')), qPrintable(used.family()));
 
     QStyleOptionFrame option;
