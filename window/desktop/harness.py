@@ -184,7 +184,9 @@ class Desktop:
                 self._start_screen_reader()
             if self.wine_prefix:
                 self._start_wine()
-        except BaseException:
+        except BaseException as failure:
+            if isinstance(failure, Failure):
+                self._dump()
             self.close()
             raise
         return self
