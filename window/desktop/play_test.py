@@ -113,6 +113,10 @@ def test(game, close_helper, desktop_name, wine_prefix=None):
             fail("cell 1 shows no letter after entry 1 was solved")
         if desktop.button_face(desktop.screenshot(), 5) != BUTTON_FACE:
             fail("the click on the blocked button 5 reached it")
+        # The focus has moved on to button 2. Windows' style frames the focus and
+        # keeps the face; Fusion raises the button instead.
+        if desktop.wine_prefix and desktop.button_face(desktop.screenshot(), 2) != BUTTON_FACE:
+            fail("the focused button 2 has face %s" % (desktop.button_face(desktop.screenshot(), 2),))
 
         # The mouse: a wrong reply leaves the button, the right one removes it.
         # Wrong, and no letters lost on the way could make it right.
