@@ -288,8 +288,16 @@ class Desktop:
         self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], log="atspi-bus.log")
         self.spawn(["/usr/libexec/at-spi2-registryd"], log="registryd.log")
         self.run("gsettings", "set", "org.gnome.desktop.interface", "toolkit-accessibility", "true")
-        self.spawn(["orca", "--replace"], log="orca.log")
-        wait_for("the screen reader to speak", lambda: self.spoken(), 30)
+        orca = self.spawn(["orca", "--replace"], log="orca.log")
+        try:
+            wait_for("the screen reader to speak", lambda: self.spoken(), 30)
+        except Failure:
+            # Seen once on a fresh machine: Orca never spoke. Show why, and start it
+            # again as its user would.
+            sys.stderr.write("Orca is silent; starting it again. Its log:\n%s\n" % self.log("orca.log")[-2000:])
+            orca.kill()
+            self.spawn(["orca", "--replace"], log="orca-again.log")
+            wait_for("the screen reader to speak", lambda: self.spoken(), 30)
 
     def spoken(self):
         """What the screen reader has said so far, in order: (text, language) for
