@@ -32,7 +32,7 @@ build_qt() {
                -o Dir::State::Lists="$work/apt/lists" -o APT::Sandbox::User=root)
     apt-get -q "${apt[@]}" update >/dev/null
     (cd "$work" && apt-get -q "${apt[@]}" source --download-only qt6-base=6.4.2+dfsg-10 >/dev/null &&
-        dpkg-source -x qt6-base_6.4.2+dfsg-10.dsc src >/dev/null)
+        dpkg-source -x qt6-base_6.4.2+dfsg-10.dsc src >"$work/unpack.log" 2>&1)
     mkdir "$work/build"
     # Debian's tarball leaves out SQLite, wintab and iaccessible2: no SQL, tablets or
     # Direct2D, and no DirectWrite 3, which 6.4 compiles only with Direct2D.
@@ -58,6 +58,7 @@ build_qt() {
     cp /usr/share/qt6/translations/qtbase_ru.qm "$qt/translations/"
     rm -rf "$work"
     touch "$qt/.complete"
+    echo "Qt for Windows built in $SECONDS s"
 }
 
 build_game() {
@@ -98,8 +99,9 @@ package() {
     rm -rf "$dist"
     mkdir -p "$dist"
     stage "$dist/$name"
-    (cd "$dist" && rm -f "$name.zip" && /usr/bin/python3 -c '
+    (cd "$dist" && /usr/bin/python3 -c '
 import os, sys, zipfile
+# Every entry dated alike, so that two builds give the same zip.
 name = sys.argv[1]
 with zipfile.ZipFile(name + ".zip", "w", zipfile.ZIP_DEFLATED) as archive:
     for folder, _, files in sorted(os.walk(name)):
@@ -149,3 +151,4 @@ if [ "${1:-}" = test ]; then
     /usr/bin/python3 window/desktop/play_test.py "$dist/zorivek.exe" "$close" openbox "$ZORIVEK_WINEPREFIX"
     /usr/bin/python3 window/desktop/windows_test.py "$dist/zorivek.exe" "$dist-setup.exe" "$ZORIVEK_WINEPREFIX" "$close"
 fi
+echo "Windows build done in $SECONDS s"
