@@ -17,7 +17,9 @@ out=$root/build-windows
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 host_cmake=/usr/lib/x86_64-linux-gnu/cmake
 jobs=$(nproc)
-version=1.00
+# The versions as the build states them: "1.00" for people, 1.0.0.0 for Windows.
+version=$(sed -n 's/^set(ZORIVEK_VERSION_TEXT "\(.*\)")$/\1/p' CMakeLists.txt)
+version_quad=$(sed -n 's/^project(zorivek VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 
 build_qt() {
     [ -f "$qt/.complete" ] && return
@@ -117,7 +119,7 @@ with zipfile.ZipFile(name + ".zip", "w", zipfile.ZIP_DEFLATED) as archive:
         find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|.*|    RMDir "$INSTDIR\\&"|'
     }) >"$dist/files.nsh"
     makensis -V2 -DSTAGE="$dist/$name" -DFILES="$dist/files.nsh" -DICON="$root/data/windows/zorivek.ico" \
-        -DOUT="$dist/$name-setup.exe" \
+        -DOUT="$dist/$name-setup.exe" -DVERSION="$version" -DVERSION_QUAD="$version_quad" \
         "$root/data/windows/zorivek.nsi"
 }
 

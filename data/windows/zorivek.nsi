@@ -2,7 +2,8 @@
 ; entry and an uninstall entry. An administrator deploys it silently with
 ;   zorivek-1.00-windows-x64-setup.exe /S
 ; and removes it with "uninstall.exe /S" from the folder it installed into.
-; makensis -DSTAGE=<portable folder> -DFILES=<file list> -DOUT=<setup.exe> zorivek.nsi
+; makensis -DSTAGE=<portable folder> -DFILES=<file list> -DICON=<.ico> -DOUT=<setup.exe>
+;          -DVERSION=1.00 -DVERSION_QUAD=1.0.0.0 zorivek.nsi
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -15,16 +16,16 @@ RequestExecutionLevel admin
 Name "Зоривек"
 OutFile "${OUT}"
 InstallDir "$PROGRAMFILES64\Зоривек"
-BrandingText "Зоривек 1.00"
+BrandingText "Зоривек ${VERSION}"
 
-VIProductVersion 1.0.0.0
-VIFileVersion 1.0.0.0
+VIProductVersion ${VERSION_QUAD}
+VIFileVersion ${VERSION_QUAD}
 VIAddVersionKey /LANG=1049 ProductName "Зоривек"
 VIAddVersionKey /LANG=1049 FileDescription "Установка Зоривека, кроссворда по физике"
 VIAddVersionKey /LANG=1049 CompanyName "Разработчики Зоривека"
 VIAddVersionKey /LANG=1049 LegalCopyright "© Разработчики Зоривека, лицензия MIT"
-VIAddVersionKey /LANG=1049 FileVersion "1.00"
-VIAddVersionKey /LANG=1049 ProductVersion "1.00"
+VIAddVersionKey /LANG=1049 FileVersion "${VERSION}"
+VIAddVersionKey /LANG=1049 ProductVersion "${VERSION}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -52,7 +53,7 @@ Section
     CreateShortcut "$SMPROGRAMS\Зоривек.lnk" "$INSTDIR\zorivek.exe" "" "$INSTDIR\zorivek.exe" 0 \
         SW_SHOWNORMAL "" "Кроссворд по физике"
     WriteRegStr HKLM "${KEY}" "DisplayName" "Зоривек"
-    WriteRegStr HKLM "${KEY}" "DisplayVersion" "1.00"
+    WriteRegStr HKLM "${KEY}" "DisplayVersion" "${VERSION}"
     WriteRegStr HKLM "${KEY}" "Publisher" "Разработчики Зоривека"
     WriteRegStr HKLM "${KEY}" "DisplayIcon" "$INSTDIR\zorivek.exe"
     WriteRegStr HKLM "${KEY}" "InstallLocation" "$INSTDIR"
