@@ -323,7 +323,10 @@ class Desktop:
         """Wine's server and services, started before the game so that the game's
         own processes are the game's alone."""
         self.env.update(WINEPREFIX=self.wine_prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-        self.spawn(["wineserver", "--foreground", "--persistent"], log="wineserver.log")
+        # The server returns once it takes clients; started alongside, wineboot could
+        # start a server of its own, whose services the game would then start again.
+        subprocess.run(["wineserver", "--persistent"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
         if self.wine("wineboot") != 0:
             fail("Wine did not start in " + self.wine_prefix)
 
