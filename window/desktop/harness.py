@@ -368,6 +368,8 @@ class Desktop:
             # Where the window first showed, to tell a later jump.
             self.first_rect = self.client_rect()
             wait_for("the window to be painted blue", self.painted)
+        # A compositor may still be fading the window in, a shade off every colour.
+        self.wait_until_idle()
         return self.game
 
     def painted(self):
