@@ -17,6 +17,10 @@ MAIN_CATEGORIES = {"AudioVideo", "Audio", "Video", "Development", "Education", "
                    "Office", "Science", "Settings", "System", "Utility"}
 
 
+# The game has no web site to name; AppStream 1.0 warns of any component without one.
+ACCEPTED_WARNINGS = {"url-homepage-missing"}
+
+
 def fail(message):
     sys.exit("FAIL: " + message)
 
@@ -30,8 +34,12 @@ def main(desktop_file, metainfo_file, build):
     validated = subprocess.run(["appstreamcli", "validate", "--pedantic", "--no-net", metainfo_file],
                                capture_output=True, text=True)
     print(validated.stdout)
-    if validated.returncode != 0:
-        fail("the metainfo does not validate")
+    findings = re.findall(r"^([EWIP]): \S+: (\S+)", validated.stdout, re.M)
+    if not findings and validated.returncode != 0:
+        fail("the validator failed: " + validated.stderr)
+    serious = [tag for severity, tag in findings if severity in "EW" and tag not in ACCEPTED_WARNINGS]
+    if serious:
+        fail("the metainfo does not validate: %s" % serious)
 
     metainfo = ElementTree.parse(metainfo_file).getroot()
     launcher = configparser.ConfigParser(interpolation=None)
@@ -59,7 +67,10 @@ def main(desktop_file, metainfo_file, build):
         catalogue = os.path.join(work, "out", "usr", "share", "swcatalog", "xml", "zorivek.xml.gz")
         if composed.returncode != 0 or not os.path.exists(catalogue):
             fail("the install tree does not compose into a catalogue")
-        reported = [line for line in composed.stdout.splitlines() if re.search(r"(^|\s)[EW]:\s", line)]
+        # The report names a validator's finding "asv-" and its own by their plain names.
+        plain = re.sub(r"\x1b\[[0-9;]*m", "", composed.stdout)
+        reported = [tag for tag in re.findall(r"^\s*[EW]: (?:asv-)?(\S+)", plain, re.M)
+                    if tag not in ACCEPTED_WARNINGS]
         if reported:
             fail("composing reports: %s" % reported)
     print("launcher and metainfo agree, and compose into a catalogue")

@@ -28,13 +28,26 @@ for path in ./usr/bin/zorivek ./usr/share/applications/$id.desktop \
     grep -q " $path\$" <<<"$files" || fail "package lacks $path"
 done
 
-lintian --fail-on error,warning -EviIL +pedantic "$deb" || fail "lintian rejects the package"
-
 dpkg-deb -x "$deb" "$out/root"
+# AppStream 1.0 warns of a component without a web site, which the game has none of,
+# and lintian reports that warning as one tag of its own: it is accepted only while
+# the validator finds nothing else.
+found=$(appstreamcli validate-tree --no-net "$out/root" | grep -E '^ *[EW]: ' || true)
+others=$(grep -v ': url-homepage-missing$' <<<"$found" || true)
+[ -z "$others" ] || fail "AppStream finds: $others"
+accepted=()
+[ -z "$found" ] || accepted=(--suppress-tags appstream-metadata-validation-failed)
+lintian --fail-on error,warning -EviIL +pedantic "${accepted[@]}" "$deb" || fail "lintian rejects the package"
+
 program=$out/root/usr/bin/zorivek
 file "$program" | grep -q ', stripped' || fail "the program is not stripped: $(file "$program")"
-# Control-flow protection is not among Debian 12's default flags.
-hardening-check --nocfprotection "$program" || fail "the program is not hardened"
+# Control-flow protection is not among Debian 12's default flags, and Debian 13's
+# start-up files lack its marks, so no program there has it. Branch protection is
+# AArch64's, which the newer checker asks of every machine.
+unasked=(--nocfprotection)
+checker_help=$(hardening-check --help 2>&1 || true)
+[[ $checker_help == *--nobranchprotection* ]] && unasked+=(--nobranchprotection)
+hardening-check "${unasked[@]}" "$program" || fail "the program is not hardened"
 zcat "$out/root/usr/share/doc/zorivek/changelog.gz" | head -n1 | grep -q '^zorivek (1\.0\.0\.0) ' ||
     fail "the changelog does not begin with 1.0.0.0"
 echo "package $(basename "$deb") is sound"
