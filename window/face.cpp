@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 
 bool FamilyListed(const QStringList& families, const QString& family)
 {
@@ -69,4 +70,21 @@ QFont DialogFont()
     if (QFontInfo(font).fixedPitch())
         font.setFamily(ControlFace());
     return font;
+}
+
+// Liberation 2 declares its typographic line, which leaves out the accents: there
+// Й and Ё reach five pixels above the line's top, and a cell centring that line
+// cuts them. The text is moved down rather than its box grown, which would clip
+// it where the box begins.
+QMargins CellTextMargins(const QFont& font)
+{
+    QString capitals = QStringLiteral("Ё");
+    for (char16_t letter = u'А'; letter <= u'Я'; ++letter)
+        capitals += QChar(letter);
+    const QFontMetrics metrics(font);
+    const QRect ink = metrics.boundingRect(capitals);
+    const int reach = -ink.top();
+    const int depth = ink.bottom() + 1;
+    const int drop = (reach - metrics.ascent() + metrics.descent() - depth) / 2;
+    return drop > 0 ? QMargins(0, drop, 0, -drop) : QMargins();
 }

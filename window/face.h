@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QMargins>
 #include <QString>
 #include <QStringList>
 
@@ -20,3 +21,8 @@ bool FamilyListed(const QStringList& families, const QString& family);
 // fontconfig's "sans-serif" becomes where Liberation is the only family
 // installed); then the controls' face, at the desktop's size.
 QFont DialogFont();
+
+// The text margins that keep every Cyrillic capital whole in a cell of `font`:
+// none where the face's line holds its tallest capitals, else the text moved down
+// until their ink is centred where the line was.
+QMargins CellTextMargins(const QFont& font);

@@ -108,6 +108,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     // The cells take the window's font as they are made, rather than laying out
     // their text again for a font of their own.
     setFont(SansSerif(18, true));
+    CellMargins = CellTextMargins(font());
 
     // Later siblings lie above earlier ones: each button must cover its first cell.
     for (int cell = 0; cell <= 5; ++cell)
@@ -136,6 +137,7 @@ void Form1::CreateCell(int cell)
     const puzzle::CellPosition at = puzzle::PositionOfCell(cell);
     edit->setGeometry(CellRect(at));
     edit->setAlignment(Qt::AlignCenter);
+    edit->setTextMargins(CellMargins);
     edit->setMaxLength(std::numeric_limits<int>::max());
     edit->setAccessibleName(SpokenCellName(cell, true));
     if (cell == 0) {

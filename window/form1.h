@@ -3,6 +3,7 @@
 #include "puzzle.h"
 #include "rules.h"
 
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 
@@ -45,6 +46,8 @@ private:
     std::array<QPushButton*, puzzle::EntryCount> Command{};
     std::array<QLineEdit*, puzzle::CellCount> Text1{};
     QString Answer;
+    // Where the cells' face would cut its tallest capitals.
+    QMargins CellMargins;
     // The hidden button that had the focus; the focus moves past it once the word is written.
     QWidget* FocusAfterReveal = nullptr;
     // The accessibility framework's, once it has been said.

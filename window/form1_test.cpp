@@ -484,6 +484,8 @@ void Form1Test::everyCapitalFitsItsCell()
         QFont font = cell->font();
         font.setFamily(face);
         cell->setFont(font);
+        // As the window sets its cells for its own face.
+        cell->setTextMargins(CellTextMargins(font));
     }
     const QFontInfo used(cell->font());
     if (!face.isEmpty())
