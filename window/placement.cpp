@@ -5,8 +5,19 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace {
+
+// The whole window, frame and all, in the middle of `area`.
+QRect Centred(const QSize& client, const QMargins& frame, const QRect& area)
+{
+    return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, client.grownBy(frame), area);
+}
+
+}  // namespace
+
 #ifdef ZORIVEK_X11
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QThread>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -17,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -64,27 +76,54 @@ bool Supports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t featur
     return std::find(atoms, atoms + count, feature) != atoms + count;
 }
 
-// The frame the window manager will put around `window`, asked before it is mapped
-// so that the window can be placed frame and all at once; empty where there is no
-// manager, or where it cannot tell in advance.
-QMargins ExpectedFrameMargins(QWidget& window)
+QMargins Logical(const std::uint32_t* side, const QWidget& window)
+{
+    // The manager counts device pixels; the window is placed in logical ones.
+    const qreal ratio = window.devicePixelRatioF();
+    return QMargins(qRound(side[0] / ratio), qRound(side[2] / ratio), qRound(side[1] / ratio),
+                    qRound(side[3] / ratio));
+}
+
+// The frame the manager has put, or says it will put, around the window; none
+// while it has said nothing.
+std::optional<QMargins> FrameExtents(xcb_connection_t* connection, xcb_window_t id, const QWidget& window)
+{
+    const auto reply = Property(connection, id, Atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+    if (!reply || xcb_get_property_value_length(reply.get()) != 16)
+        return std::nullopt;
+    return Logical(static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())), window);
+}
+
+xcb_connection_t* Connection()
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     // The offscreen platform answers too, with no connection.
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The frame the window manager will put around `window`, asked before it is mapped
+// so that the window can be placed frame and all at once; empty where there is no
+// manager, or where it cannot tell in advance. Mutter 48 draws its frames in a
+// client of its own and answers the question with no frame at all, and fluxbox
+// does not answer.
+QMargins ExpectedFrameMargins(QWidget& window)
+{
+    xcb_connection_t* connection = Connection();
     if (!connection)
         return {};
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     if (!ManagerRunning(connection, root))
         return {};
-    const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    if (!Supports(connection, root, request))
-        return {};
-
     // Not winId(): on a dialog that would turn every control of its parent into a
     // native window of its own.
     window.createWinId();
     const auto id = static_cast<xcb_window_t>(window.internalWinId());
+    if (window.isVisible())
+        return FrameExtents(connection, id, window).value_or(QMargins());
+    const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    if (!Supports(connection, root, request))
+        return {};
+
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -95,20 +134,49 @@ QMargins ExpectedFrameMargins(QWidget& window)
     xcb_flush(connection);
 
     // Asking the property rather than waiting for its change leaves every event to Qt.
-    const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
     const QDeadlineTimer deadline(250);
     do {
-        const auto reply = Property(connection, id, extents, XCB_ATOM_CARDINAL, 4);
-        if (reply && xcb_get_property_value_length(reply.get()) == 16) {
-            const auto* side = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-            // The manager counts device pixels; the window is placed in logical ones.
-            const qreal ratio = window.devicePixelRatioF();
-            return QMargins(qRound(side[0] / ratio), qRound(side[2] / ratio), qRound(side[1] / ratio),
-                            qRound(side[3] / ratio));
-        }
+        if (const auto extents = FrameExtents(connection, id, window))
+            return *extents;
         QThread::msleep(2);
     } while (!deadline.hasExpired());
     return {};
+}
+
+// Where the frame could not be told in advance, the manager has put it around the
+// window by the time the window is first exposed: the window then moves, frame and
+// all, into the middle, before it has painted anything.
+class CentreWhenFramed : public QObject {
+public:
+    CentreWhenFramed(QWidget& window, const QRect& area) : QObject(&window), window(window), area(area)
+    {
+        window.windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && window.windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            xcb_connection_t* connection = Connection();
+            const auto id = static_cast<xcb_window_t>(window.internalWinId());
+            const QMargins frame = FrameExtents(connection, id, window).value_or(QMargins());
+            if (!frame.isNull())
+                window.setGeometry(Centred(window.size(), frame, area).marginsRemoved(frame));
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& window;
+    QRect area;
+};
+
+void CentreOnceFramed(QWidget& window, const QRect& area)
+{
+    if (Connection() && window.windowHandle())
+        new CentreWhenFramed(window, area);
 }
 
 }  // namespace
@@ -126,6 +194,8 @@ QMargins ExpectedFrameMargins(QWidget& window)
     return native ? native->frameMargins() : QMargins();
 }
 
+void CentreOnceFramed(QWidget&, const QRect&) {}
+
 }  // namespace
 
 #else
@@ -137,6 +207,8 @@ QMargins ExpectedFrameMargins(QWidget&)
     return {};
 }
 
+void CentreOnceFramed(QWidget&, const QRect&) {}
+
 }  // namespace
 
 #endif
@@ -146,13 +218,16 @@ void CentreFrameOn(QWidget& window, const QRect& area)
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return;
     // Where the manager tells the frame in advance, the client area is placed inside
-    // it; elsewhere the toolkit places the frame, or there is none.
+    // it; elsewhere the toolkit places the frame, or there is none, until the
+    // manager shows it.
     const QMargins frame = ExpectedFrameMargins(window);
-    const QRect whole = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size().grownBy(frame), area);
-    if (frame.isNull())
+    const QRect whole = Centred(window.size(), frame, area);
+    if (frame.isNull()) {
         window.move(whole.topLeft());
-    else
+        CentreOnceFramed(window, area);
+    } else {
         window.setGeometry(whole.marginsRemoved(frame));
+    }
 }
 
 QRect FrameRect(QWidget& window)

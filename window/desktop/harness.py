@@ -395,9 +395,12 @@ class Desktop:
         def search():
             if self.game.poll() is not None:
                 fail("the game ended with status %d before its window appeared" % self.game.returncode)
-            found = self.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE, check=False,
-                             windows=True)
-            return found.split()[0] if found.split() else None
+            # By class first: mutter 48's frames are windows of a client of its own,
+            # which carry the game's title.
+            for window in self.windows_of_game():
+                if self.run("xdotool", "getwindowname", window, check=False, windows=True).strip() == TITLE:
+                    return window
+            return None
         return wait_for("the game's window", search, seconds)
 
     def windows_of_game(self):
