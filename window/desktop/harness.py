@@ -62,6 +62,20 @@ def wait_for(what, condition, seconds=20, step=0.05):
         time.sleep(step)
 
 
+# Mutter 48 dithers its background anew at every repaint: a pixel of it may move
+# by a step or two, which no window shows.
+DITHER = 8
+
+
+def alike(a, b):
+    return all(abs(x - y) <= DITHER for x, y in zip(a, b))
+
+
+def changed(before, now):
+    """A mask of what differs between two screenshots by more than dithering."""
+    return ImageChops.difference(before, now).convert("L").point(lambda v: 255 if v > DITHER else 0)
+
+
 def die_with_parent():
     """Run in a child before it starts: should the test itself be killed, the
     kernel ends the child too."""
@@ -529,7 +543,7 @@ class Desktop:
         def opened():
             now = self.screenshot()
             now.paste(before.crop(window), window)
-            box = ImageChops.difference(before, now).getbbox()
+            box = changed(before, now).getbbox()
             return box if box and (box[2] - box[0]) * (box[3] - box[1]) > 10000 else None
         return wait_for("the dialog to open", opened, seconds)
 
@@ -546,7 +560,7 @@ class Desktop:
 
             def closed():
                 shot = self.screenshot()
-                return all(self.pixel(shot, *point) == self.pixel(before, *point) for point in corners)
+                return all(alike(self.pixel(shot, *point), self.pixel(before, *point)) for point in corners)
         else:
             def closed():
                 return dialog not in self.windows_of_game()

@@ -6,6 +6,7 @@ its pixels. Either way it starts, asks a clue, turns down a wrong reply and take
 a right one typed from outside.
 Usage: wayland_test.py ZORIVEK CLOSE_WINDOW offered|native"""
 import contextlib
+import re
 import subprocess
 import time
 
@@ -41,7 +42,11 @@ def test(game, close_helper, route):
             # A click there must not strand the keys: Return still closes the dialog.
             desktop.click_button(1)
             time.sleep(0.5)
-        if not desktop.answer_until_solved(5, "снег", meanwhile=click_the_blocked_window if route == "offered" else None):
+        # Natively, mutter 43 hands the keyboard to the window clicked and turns
+        # down Qt 6.4's request to give it back: the game cannot keep the keys there.
+        mutter = re.search(r"using mutter (\d+)", desktop.log("wm.log"))
+        keeps_keys = route == "offered" or (mutter and int(mutter.group(1)) >= 48)
+        if not desktop.answer_until_solved(5, "снег", meanwhile=click_the_blocked_window if keeps_keys else None):
             fail("the reply typed into the dialog did not solve entry 5")
         if desktop.button_face(desktop.screenshot(), 1) != BUTTON_FACE:
             fail("button 1 changed")
