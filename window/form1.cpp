@@ -295,21 +295,29 @@ QWidget* Form1::NextFocusAfterReveal(QWidget* hidden, const puzzle::ClueEntry& c
 
 QString Form1::ShowInputBox(const QString& prompt, const QString& title, const QString& spokenName)
 {
-    QInputDialog dialog(this);
-    dialog.setInputMode(QInputDialog::TextInput);
+    // One dialog for the window's life: Qt 6.8's accessibility bridge still asks
+    // about a closed dialog's controls, and a screen reader waiting on those
+    // answers falls behind the keys.
+    if (!InputBox) {
+        InputBox = new QInputDialog(this);
+        InputBox->setInputMode(QInputDialog::TextInput);
+        // The reply is compared whole, so the field must not cut it.
+        if (auto* field = InputBox->findChild<QLineEdit*>())
+            field->setMaxLength(std::numeric_limits<int>::max());
+    }
+    QInputDialog& dialog = *InputBox;
     dialog.setWindowTitle(title);
     dialog.setAccessibleName(spokenName);
     dialog.setLabelText(prompt);
     dialog.setFont(DialogFont());
     dialog.setTextValue(QString());
-    // The reply is compared whole, so the field must not cut it.
-    if (auto* field = dialog.findChild<QLineEdit*>())
-        field->setMaxLength(std::numeric_limits<int>::max());
     // Qt guesses the dialog's frame from the window's, which some managers draw
     // wider than they show.
     dialog.adjustSize();
     CentreFrameOn(dialog, FrameRect(*this));
-    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+    const QString reply = dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+    dialog.setTextValue(QString());
+    return reply;
 }
 
 void Form1::ReportFailure(const QString& what)

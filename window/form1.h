@@ -9,6 +9,7 @@
 
 #include <array>
 
+class QInputDialog;
 class QLineEdit;
 class QPushButton;
 class SolvedNotice;
@@ -50,6 +51,8 @@ private:
     QMargins CellMargins;
     // The hidden button that had the focus; the focus moves past it once the word is written.
     QWidget* FocusAfterReveal = nullptr;
+    // Made at the first click, kept until the window goes.
+    QInputDialog* InputBox = nullptr;
     // The accessibility framework's, once it has been said.
     SolvedNotice* Notice = nullptr;
 };

@@ -154,6 +154,10 @@ def test(game, close_helper):
             print("%s: %s" % (step, " | ".join(text for text, _ in said)))
         desktop.close_window(close_helper)
         desktop.expect_exit(0)
+        # Every question the screen reader asked found what it asked about.
+        unanswered = [line for line in desktop.log("game.log").splitlines() if "qt.accessibility" in line]
+        if unanswered:
+            fail("the accessibility bridge failed %d times, first: %s" % (len(unanswered), unanswered[0]))
 
 
 if __name__ == "__main__":
