@@ -26,10 +26,10 @@ build_qt() {
     echo "Building Qt 6.4.2 for Windows into $qt (once)"
     local work
     work=$(mktemp -d)
-    # Debian's source package, through a sources list of our own: the machine's
-    # apt configuration stays as it is.
+    # Debian 12's source package, from the archive the machine's apt already uses,
+    # through a sources list of our own: the machine's apt configuration stays as it is.
     mkdir -p "$work/apt/lists/partial"
-    echo "deb-src http://deb.debian.org/debian bookworm main" >"$work/apt/sources.list"
+    echo "deb-src $("$root/scripts/debian-mirror.sh") bookworm main" >"$work/apt/sources.list"
     local apt=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent
                -o Dir::State::Lists="$work/apt/lists" -o APT::Sandbox::User=root)
     apt-get -q "${apt[@]}" update >/dev/null
