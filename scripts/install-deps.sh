@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs, on Debian 12, whatever building, playing and testing need and is missing.
+# Installs, on Debian 12 or 13, whatever building, playing and testing need and is missing.
 set -euo pipefail
 
 packages=(
@@ -9,7 +9,7 @@ packages=(
     qt6-wayland
     xvfb xdotool x11-utils x11-xserver-utils python3 python3-pil openbox mutter xwayland
     desktop-file-utils appstream dpkg-dev file
-    dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind
+    dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind debootstrap
     orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libglib2.0-bin dconf-gsettings-backend
     g++-mingw-w64-x86-64-posix perl xz-utils wine wine64 fonts-wine nsis python3-pefile
 )

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: once as built for
 # use, packages included, once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer (packages and the screen reader aside); then the
-# Windows build under Wine.
+# UndefinedBehaviorSanitizer (packages and the screen reader aside); on Debian 12,
+# the Windows build under Wine. Then the same on the other release, Debian 13 on a
+# Debian 12 machine and 12 on a 13 one, in a root of its own on a clean clone.
+# With --this-release, this machine's release alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,5 +17,14 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0 \
     ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --label-exclude 'package|screen-reader'
 
-# The Windows build, cross-built here and tested under Wine.
-scripts/windows.sh test
+release=$(. /etc/os-release && echo "$VERSION_ID")
+# The Windows build is made on Debian 12, whose own Qt is the 6.4.2 it cross-builds
+# and so runs its code generators.
+[ "$release" = 12 ] && scripts/windows.sh test
+
+[ "${1:-}" = --this-release ] && exit 0
+case $release in
+    12) scripts/other-release.sh 13 scripts/test.sh --this-release ;;
+    13) scripts/other-release.sh 12 scripts/test.sh --this-release ;;
+    *) echo "Debian $release is neither 12 nor 13: tested on this release alone" ;;
+esac
