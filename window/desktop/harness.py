@@ -302,7 +302,9 @@ class Desktop:
         self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], log="atspi-bus.log")
         self.spawn(["/usr/libexec/at-spi2-registryd"], log="registryd.log")
         self.run("gsettings", "set", "org.gnome.desktop.interface", "toolkit-accessibility", "true")
-        orca = self.spawn(["orca", "--replace"], log="orca.log")
+        # Not --replace: that ends every Orca of the user, another run's included.
+        # The session bus is the run's own, so no Orca of the desktop's is on it.
+        orca = self.spawn(["orca"], log="orca.log")
         try:
             wait_for("the screen reader to speak", lambda: self.spoken(), 30)
         except Failure:
@@ -310,7 +312,7 @@ class Desktop:
             # again as its user would.
             sys.stderr.write("Orca is silent; starting it again. Its log:\n%s\n" % self.log("orca.log")[-2000:])
             orca.kill()
-            self.spawn(["orca", "--replace"], log="orca-again.log")
+            self.spawn(["orca"], log="orca-again.log")
             wait_for("the screen reader to speak", lambda: self.spoken(), 30)
 
     def spoken(self):
@@ -509,8 +511,8 @@ class Desktop:
         left, top = BUTTONS[entry]
         self.click(x + left + 16, y + top + 16)
 
-    def type(self, text):
-        self.run("xdotool", "type", "--delay", "40", text)
+    def type(self, text, delay=40):
+        self.run("xdotool", "type", "--delay", str(delay), text)
 
     def key(self, *names):
         self.run("xdotool", "key", "--delay", "40", *names)
