@@ -41,13 +41,7 @@ lintian --fail-on error,warning -EviIL +pedantic "${accepted[@]}" "$deb" || fail
 
 program=$out/root/usr/bin/zorivek
 file "$program" | grep -q ', stripped' || fail "the program is not stripped: $(file "$program")"
-# Control-flow protection is not among Debian 12's default flags, and Debian 13's
-# start-up files lack its marks, so no program there has it. Branch protection is
-# AArch64's, which the newer checker asks of every machine.
-unasked=(--nocfprotection)
-checker_help=$(hardening-check --help 2>&1 || true)
-[[ $checker_help == *--nobranchprotection* ]] && unasked+=(--nobranchprotection)
-hardening-check "${unasked[@]}" "$program" || fail "the program is not hardened"
+bash "$(dirname "$0")/check_hardened.sh" "$program" || fail "the program is not hardened"
 zcat "$out/root/usr/share/doc/zorivek/changelog.gz" | head -n1 | grep -q '^zorivek (1\.0\.0\.0) ' ||
     fail "the changelog does not begin with 1.0.0.0"
 echo "package $(basename "$deb") is sound"
