@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Installs, on Debian 12 or 13, whatever building, playing and testing need and is missing.
+# Installs, on Debian 12 or 13, whatever is missing: with "play", what building
+# and playing need; with "test" (the default), what the tests need as well.
+# Usage: scripts/install-deps.sh [play|test]
 set -euo pipefail
+purpose=${1:-test}
 
-packages=(
+# Building: the compiler, CMake, Qt's development files, GoogleTest and X11's.
+# Playing: the faces that fit a cell, Qt's Russian texts and its Wayland plugin.
+play=(
     g++ cmake make pkgconf
-    qt6-base-dev qt6-translations-l10n libgtest-dev libx11-dev libxtst-dev
-    fonts-dejavu-core fonts-liberation
-    qt6-wayland
+    qt6-base-dev libgtest-dev libx11-dev libxtst-dev
+    qt6-translations-l10n fonts-dejavu-core fonts-liberation qt6-wayland
+)
+# Testing: desktops of the tests' own (X servers, window managers, a Wayland
+# compositor, Orca and speech), the packagers' tools, a second Debian root, and
+# the Windows build with Wine.
+test=(
     xvfb xdotool x11-utils x11-xserver-utils python3 python3-pil openbox mutter xwayland
     desktop-file-utils appstream dpkg-dev file
     dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind debootstrap
@@ -16,6 +25,11 @@ packages=(
 # The packagers' checkers, without what they recommend (a keyring, a mail
 # client's worth of Perl): the tests use the checkers alone.
 checkers=(lintian devscripts rpm rpmlint appstream-compose)
+case $purpose in
+    play) packages=("${play[@]}"); checkers=() ;;
+    test) packages=("${play[@]}" "${test[@]}") ;;
+    *) echo "usage: $0 [play|test]" >&2; exit 2 ;;
+esac
 
 missing() {
     local package
