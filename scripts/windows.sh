@@ -21,6 +21,14 @@ jobs=$(nproc)
 version=$(sed -n 's/^set(ZORIVEK_VERSION_TEXT "\(.*\)")$/\1/p' CMakeLists.txt)
 version_quad=$(sed -n 's/^project(zorivek VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 
+# Qt's code generators for the cross-build are the host's own, which must be the
+# 6.4.2 it builds: Debian 12's.
+if [ "$(. /etc/os-release && echo "$VERSION_ID")" != 12 ]; then
+    echo "The Windows build is made on Debian 12; elsewhere run it in a Debian 12 root:" >&2
+    echo "  scripts/other-release.sh 12 bash -c 'scripts/install-deps.sh && scripts/build.sh && scripts/windows.sh'" >&2
+    exit 1
+fi
+
 build_qt() {
     [ -f "$qt/.complete" ] && return
     echo "Building Qt 6.4.2 for Windows into $qt (once)"
