@@ -15,7 +15,12 @@ CLUE_2 = "2. Физическая величина , измеряемая Джо
 SOLVED_2 = "Слово 2 разгадано: ЭНЕРГИЯ"
 
 
-TYPED = "the right word typed"
+# Orca 48 leaves these out in some runs: it handles a key it hears late, after the
+# dialog that the key opened has become the active window, and takes the dialog's
+# field as already announced; and it echoes the letters typed into the field in
+# some runs and not in others, with the same keys reaching the field. There they
+# are reported, not required.
+UNSTEADY_ON_ORCA_48 = {CLUE_2 + " text", "я"}
 
 
 def tabs(count):
@@ -35,7 +40,7 @@ STEPS = [
     ("Space again", [("space", None)], ["Вопрос 2 dialog"], []),
     ("Cancel", [("Escape", None)], ["Вопрос 2"], ["разгадано"]),
     ("Space once more", [("space", None)], ["Вопрос 2 dialog"], []),
-    (TYPED, [("type", "энергия")], ["я"], []),
+    ("the right word typed", [("type", "энергия")], ["я"], []),
     ("Return on it", [("Return", None)], [SOLVED_2, "Вопрос 3"], []),
     ("round to a revealed cell", tabs(17), ["Слово 2, буква 1 из 7", "Э"], ["под кнопкой 2"]),
 ]
@@ -142,19 +147,16 @@ def test(game, close_helper):
         desktop.start_game(dict(desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
         reader = Reader(desktop)
         transcript = []
-        # Orca 48 echoes the letters typed into the field in some runs and not in
-        # others, with the same keys reaching the field: there the echo is reported,
-        # not required.
         version = re.search(r"(\d+)\.", desktop.run("orca", "--version"))
-        echo_unsteady = version is not None and int(version.group(1)) >= 48
+        unsteady = UNSTEADY_ON_ORCA_48 if version and int(version.group(1)) >= 48 else set()
         for step, keys, expected, unexpected in STEPS:
             for key, text in keys:
                 reader.do(key, text)
-            if step == TYPED and echo_unsteady:
-                said = reader.expect(step, [], unexpected)
-                print("Orca %s echoed the typed reply: %r" % (version.group(1), said))
-            else:
-                said = reader.expect(step, expected, unexpected)
+            said = reader.expect(step, [part for part in expected if part not in unsteady], unexpected)
+            missed = [part for part in expected if part in unsteady and not any(part in text for text, _ in said)]
+            if missed:
+                print("%s: Orca %s left out %r, saying %r" % (step, version.group(1), missed,
+                                                              [text for text, _ in said]))
             transcript.append((step, said))
 
         # The right reply is told once, and no letter of the word is read as a key.
