@@ -621,6 +621,9 @@ class Desktop:
         window's background, where a click's move does not show."""
         x, y = self.origin()
         self.point_at(x + 390, y + 330)
+        # A loaded compositor draws the pointer's move late: the picture must not
+        # hold it where it passed.
+        self.wait_until_idle()
         return self.screenshot()
 
     def answer(self, entry, text, meanwhile=None):
