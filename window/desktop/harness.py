@@ -381,16 +381,17 @@ class Desktop:
             self.found_at = wait_for("the window to be painted blue", self.blue_corner)
         else:
             self.window = self.find_window()
-            # Where the window first showed, to tell a later jump.
-            self.first_rect = self.client_rect()
-            wait_for("the window to be painted blue", self.painted)
+            # Where the window was first painted, to tell a later jump: a person sees
+            # a window once it is painted, and a move before that is no jump.
+            self.first_rect = wait_for("the window to be painted blue", self.painted_rect)
         # A compositor may still be fading the window in, a shade off every colour.
         self.wait_until_idle()
         return self.game
 
-    def painted(self):
-        x, y = self.origin()
-        return self.pixel(self.screenshot(), x + 2, y + 2) == BLUE
+    def painted_rect(self):
+        """The window's client area once it is painted there, else None."""
+        rect = self.client_rect()
+        return rect if self.pixel(self.screenshot(), rect[0] + 2, rect[1] + 2) == BLUE else None
 
     def blue_corner(self):
         """The top left of the blue on screen, which is the window's client area."""
