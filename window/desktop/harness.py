@@ -543,9 +543,14 @@ class Desktop:
         x, y = self.origin()
         window = (x - 8, y - 40, x + 399 + 8, y + 336 + 8)
 
+        # Where the pointer passes on its way in (the screen's corner): a loaded
+        # compositor may have drawn it there in either picture.
+        corner = (0, 0, 32, 32)
+
         def opened():
             now = self.screenshot()
             now.paste(before.crop(window), window)
+            now.paste(before.crop(corner), corner)
             box = changed(before, now).getbbox()
             return box if box and (box[2] - box[0]) * (box[3] - box[1]) > 10000 else None
         return wait_for("the dialog to open", opened, seconds)
