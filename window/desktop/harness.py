@@ -553,7 +553,11 @@ class Desktop:
             now.paste(before.crop(corner), corner)
             box = changed(before, now).getbbox()
             return box if box and (box[2] - box[0]) * (box[3] - box[1]) > 10000 else None
-        return wait_for("the dialog to open", opened, seconds)
+        box = wait_for("the dialog to open", opened, seconds)
+        # The compositor grows a new window into place: its rectangle is the one it
+        # has once nothing moves any more.
+        self.wait_until_idle()
+        return opened() or box
 
     def reply(self, text, dialog, before=None):
         """Types a reply into the open dialog and presses Return; waits until it closes."""
@@ -575,10 +579,33 @@ class Desktop:
         self.key("Return")
         try:
             wait_for("the dialog to close", closed, 5)
+            return
         except Failure:
-            # A key lost on a busy machine: a person presses again.
-            self.key("Return")
+            pass
+        # A key lost on a busy machine: a person presses again.
+        self.key("Return")
+        try:
             wait_for("the dialog to close", closed, 10)
+            return
+        except Failure:
+            pass
+        # The keys went elsewhere, as they do where a compositor hands them to a
+        # window clicked while the dialog opened: a person clicks into the dialog,
+        # beside its buttons, and types the reply afresh.
+        sys.stderr.write("the dialog did not close: clicked into it, the reply typed again\n")
+        left, _, _, bottom = dialog if self.by_pixels else self.dialog_box(dialog)
+        self.click(left + 16, bottom - 16)
+        if self.desktop == "none":
+            self.focus(dialog)
+        self.key("ctrl+a")
+        self.type(text)
+        self.key("Return")
+        wait_for("the dialog to close", closed, 10)
+
+    def dialog_box(self, dialog):
+        """(left, top, right, bottom) of a dialog window's client area."""
+        x, y, width, height = self.client_rect(dialog)
+        return x, y, x + width, y + height
 
     def solved(self, entry):
         """True once the entry's button has given way to its cell. The window
