@@ -16,7 +16,7 @@ play=(
 # compositor, Orca and speech), the packagers' tools, a second Debian root, and
 # the Windows build with Wine.
 test=(
-    xvfb xdotool x11-utils x11-xserver-utils python3 python3-pil openbox mutter xwayland
+    xvfb xdotool x11-utils x11-xserver-utils python3 python3-pil openbox fluxbox mutter xwayland
     desktop-file-utils appstream dpkg-dev file
     dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind debootstrap
     orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libglib2.0-bin dconf-gsettings-backend

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <optional>
+
 namespace {
 
 // The whole window, frame and all, in the middle of `area`.
@@ -24,11 +26,11 @@ QRect Centred(const QSize& client, const QMargins& frame, const QRect& area)
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -102,27 +104,29 @@ xcb_connection_t* Connection()
 }
 
 // The frame the window manager will put around `window`, asked before it is mapped
-// so that the window can be placed frame and all at once; empty where there is no
-// manager, or where it cannot tell in advance. Mutter 48 draws its frames in a
+// so that the window can be placed frame and all at once: none where there is no
+// manager, unknown where it cannot tell in advance. Mutter 48 draws its frames in a
 // client of its own and answers the question with no frame at all, and fluxbox
-// does not answer.
-QMargins ExpectedFrameMargins(QWidget& window)
+// offers to answer and does not; a manager that let the question go by once is
+// not kept waiting for again.
+std::optional<QMargins> ExpectedFrameMargins(QWidget& window)
 {
     xcb_connection_t* connection = Connection();
     if (!connection)
-        return {};
+        return QMargins();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     if (!ManagerRunning(connection, root))
-        return {};
+        return QMargins();
     // Not winId(): on a dialog that would turn every control of its parent into a
     // native window of its own.
     window.createWinId();
     const auto id = static_cast<xcb_window_t>(window.internalWinId());
     if (window.isVisible())
         return FrameExtents(connection, id, window).value_or(QMargins());
+    static bool answers = true;
     const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    if (!Supports(connection, root, request))
-        return {};
+    if (!answers || !Supports(connection, root, request))
+        return std::nullopt;
 
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -137,11 +141,60 @@ QMargins ExpectedFrameMargins(QWidget& window)
     const QDeadlineTimer deadline(250);
     do {
         if (const auto extents = FrameExtents(connection, id, window))
-            return *extents;
+            return extents->isNull() ? std::nullopt : extents;
         QThread::msleep(2);
     } while (!deadline.hasExpired());
-    return {};
+    answers = false;
+    return std::nullopt;
 }
+
+// Where the manager cannot tell the frame in advance, it is left to centre the
+// frame itself: under centre gravity (ICCCM 4.1.2.3) it puts the middle of the
+// frame where the middle of the window was asked for. The toolkit writes gravity of
+// its own as it maps the window, so the server is held from the window's Show
+// event, just before the map, until the gravity is rewritten; the manager reads
+// the hints only then.
+class CentreGravityAtMap : public QObject {
+public:
+    explicit CentreGravityAtMap(QWidget& window) : QObject(&window), window(window) { window.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            xcb_connection_t* connection = Connection();
+            xcb_grab_server(connection);
+            xcb_flush(connection);
+            QMetaObject::invokeMethod(this, [this, connection] {
+                GiveCentreGravity(connection, static_cast<xcb_window_t>(window.internalWinId()));
+                xcb_ungrab_server(connection);
+                xcb_flush(connection);
+                deleteLater();
+            }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void GiveCentreGravity(xcb_connection_t* connection, xcb_window_t id)
+    {
+        // WM_SIZE_HINTS: flags, four obsolete fields, then the sizes; gravity last.
+        constexpr std::uint32_t Fields = 18, Gravity = 17, GravityGiven = 1U << 9, CentreGravity = 5;
+        const auto hints = Property(connection, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, Fields);
+        std::array<std::uint32_t, Fields> value{};
+        if (hints && hints->format == 32) {
+            const auto* given = static_cast<const std::uint32_t*>(xcb_get_property_value(hints.get()));
+            std::copy_n(given, std::min<std::uint32_t>(hints->value_len, Fields), value.begin());
+        }
+        value[0] |= GravityGiven;
+        value[Gravity] = CentreGravity;
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                            32, Fields, value.data());
+    }
+
+    QWidget& window;
+};
 
 // Where the frame could not be told in advance, the manager has put it around the
 // window by the time the window is first exposed: the window then moves, frame and
@@ -161,8 +214,11 @@ protected:
             xcb_connection_t* connection = Connection();
             const auto id = static_cast<xcb_window_t>(window.internalWinId());
             const QMargins frame = FrameExtents(connection, id, window).value_or(QMargins());
-            if (!frame.isNull())
-                window.setGeometry(Centred(window.size(), frame, area).marginsRemoved(frame));
+            const QRect centred = Centred(window.size(), frame, area).marginsRemoved(frame);
+            // Within a pixel is centred: the manager rounds the half pixel its own way.
+            const QPoint off = centred.topLeft() - window.geometry().topLeft();
+            if (!frame.isNull() && (std::abs(off.x()) > 1 || std::abs(off.y()) > 1))
+                window.setGeometry(centred);
             deleteLater();
         }
         return QObject::eventFilter(watched, event);
@@ -175,8 +231,10 @@ private:
 
 void CentreOnceFramed(QWidget& window, const QRect& area)
 {
-    if (Connection() && window.windowHandle())
+    if (Connection() && window.windowHandle()) {
+        new CentreGravityAtMap(window);
         new CentreWhenFramed(window, area);
+    }
 }
 
 }  // namespace
@@ -187,7 +245,7 @@ namespace {
 
 // Windows draws the frame from the window's style, which it knows as soon as the
 // native window exists.
-QMargins ExpectedFrameMargins(QWidget& window)
+std::optional<QMargins> ExpectedFrameMargins(QWidget& window)
 {
     window.createWinId();
     const QWindow* native = window.windowHandle();
@@ -202,9 +260,9 @@ void CentreOnceFramed(QWidget&, const QRect&) {}
 
 namespace {
 
-QMargins ExpectedFrameMargins(QWidget&)
+std::optional<QMargins> ExpectedFrameMargins(QWidget&)
 {
-    return {};
+    return QMargins();
 }
 
 void CentreOnceFramed(QWidget&, const QRect&) {}
@@ -217,20 +275,16 @@ void CentreFrameOn(QWidget& window, const QRect& area)
 {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return;
-    // Where the manager tells the frame in advance, the client area is placed inside
-    // it; elsewhere the toolkit places the frame, or there is none, until the
-    // manager shows it.
-    const QMargins frame = ExpectedFrameMargins(window);
-    const QRect whole = Centred(window.size(), frame, area);
-    if (frame.isNull()) {
-        window.move(whole.topLeft());
+    // Where the frame is known in advance, the client area is placed inside it;
+    // elsewhere the client area is centred until the manager frames it.
+    const std::optional<QMargins> expected = ExpectedFrameMargins(window);
+    const QMargins frame = expected.value_or(QMargins());
+    window.setGeometry(Centred(window.size(), frame, area).marginsRemoved(frame));
+    if (!expected)
         CentreOnceFramed(window, area);
-    } else {
-        window.setGeometry(whole.marginsRemoved(frame));
-    }
 }
 
 QRect FrameRect(QWidget& window)
 {
-    return window.geometry().marginsAdded(ExpectedFrameMargins(window));
+    return window.geometry().marginsAdded(ExpectedFrameMargins(window).value_or(QMargins()));
 }

@@ -34,6 +34,8 @@ BUTTONS = {1: (72, 8), 2: (8, 40), 3: (8, 72), 4: (8, 104), 5: (40, 136),
 WINDOW_MANAGERS = {
     "openbox": ["openbox", "--sm-disable"],
     "mutter": ["mutter", "--x11", "--replace", "--sm-disable"],
+    # Tells no frame before it maps a window; its toolbar takes the screen's foot.
+    "fluxbox": ["fluxbox"],
 }
 DESKTOPS = ["none", "wayland"] + list(WINDOW_MANAGERS)
 
@@ -372,6 +374,11 @@ class Desktop:
         name, value = self.game_mark.split("=")
         game_env[name] = value
         self.game_log = open(os.path.join(self.work, "game.log"), "wb")
+        # What the screen showed before, to tell where anything was drawn while the
+        # window came up.
+        self.before_start = self.screenshot()
+        self.start_area = self.work_area()
+        self.drawn_at_start = []
         command = command or ([self.game_path] if not self.wine_prefix else ["wine", self.game_path])
         self.game = subprocess.Popen(command, env=game_env, stdin=subprocess.DEVNULL,
                                      stdout=self.game_log, stderr=self.game_log, preexec_fn=die_with_parent)
@@ -391,7 +398,24 @@ class Desktop:
     def painted_rect(self):
         """The window's client area once it is painted there, else None."""
         rect = self.client_rect()
-        return rect if self.pixel(self.screenshot(), rect[0] + 2, rect[1] + 2) == BLUE else None
+        return rect if self.pixel(self.watched_screenshot(), rect[0] + 2, rect[1] + 2) == BLUE else None
+
+    def watched_screenshot(self):
+        """A screenshot while the window comes up; where it differs from the screen
+        before, within the work area, is kept in drawn_at_start."""
+        shot = self.screenshot()
+        area = self.start_area
+        box = area[:2] + (area[0] + area[2], area[1] + area[3])
+        drawn = changed(self.before_start.crop(box), shot.crop(box)).getbbox()
+        if drawn:
+            self.drawn_at_start.append((drawn[0] + box[0], drawn[1] + box[1], drawn[2] + box[0], drawn[3] + box[1]))
+        return shot
+
+    def work_area(self):
+        """(x, y, width, height) that the manager leaves to windows: the screen less
+        its panels."""
+        found = re.findall(r"\d+", self.property("root", "_NET_WORKAREA"))
+        return tuple(int(n) for n in found[:4]) if len(found) >= 4 else (0, 0) + SCREEN
 
     def blue_corner(self):
         """The top left of the blue on screen, which is the window's client area."""
@@ -412,6 +436,7 @@ class Desktop:
         def search():
             if self.game.poll() is not None:
                 fail("the game ended with status %d before its window appeared" % self.game.returncode)
+            self.watched_screenshot()
             # By class first: mutter 48's frames are windows of a client of its own,
             # which carry the game's title.
             for window in self.windows_of_game():
@@ -469,8 +494,10 @@ class Desktop:
         return x, y
 
     def property(self, window, name):
-        """A window's property as xprop writes its value; empty when it has none."""
-        found = re.match(r"^\S+\(\w+\)\s*[=:]\s*(.*)", self.run("xprop", "-id", window, name, windows=True),
+        """A window's property as xprop writes its value, or the root's for "root";
+        empty when it has none."""
+        where = ["-root"] if window == "root" else ["-id", window]
+        found = re.match(r"^\S+\(\w+\)\s*[=:]\s*(.*)", self.run("xprop", *where, name, windows=True),
                          re.S)
         return found.group(1).strip() if found else ""
 

@@ -9,7 +9,7 @@ import time
 from PIL import ImageChops
 
 import harness
-from harness import BLUE, BUTTON_FACE, SCREEN, Desktop, fail
+from harness import BLUE, BUTTON_FACE, Desktop, fail
 
 
 def differing(a, b):
@@ -18,6 +18,11 @@ def differing(a, b):
 
 def darkest(image):
     return min(image.convert("L").getdata())
+
+
+# Managers that draw no shadow, fade or panel of their own while a window comes up:
+# there every pixel that changes belongs to the window or its frame.
+DRAWS_NOTHING_ELSE = ("openbox", "fluxbox")
 
 
 def check_placement(desktop):
@@ -34,10 +39,19 @@ def check_placement(desktop):
     fx, fy, fwidth, fheight = desktop.frame_rect()
     if fwidth == width and fheight == height:
         fail("%s put no frame around the window" % desktop.desktop)
+    if desktop.desktop in DRAWS_NOTHING_ELSE:
+        # Whatever showed while the window came up lay within its final frame: no
+        # frame was drawn anywhere else first.
+        frame = (fx, fy, fx + fwidth, fy + fheight)
+        for left, top, right, bottom in desktop.drawn_at_start:
+            if left < frame[0] or top < frame[1] or right > frame[2] or bottom > frame[3]:
+                fail("while the window came up, %s drew at %d,%d-%d,%d, outside its final frame %d,%d-%d,%d"
+                     % ((desktop.desktop, left, top, right, bottom) + frame))
     # Twice the offset, so that an odd pixel left over counts as centred. Under Wine
     # the game centres the frame that Windows would draw, whose caption and borders
     # differ from the X manager's by a few pixels.
-    off_x, off_y = 2 * fx + fwidth - SCREEN[0], 2 * fy + fheight - SCREEN[1]
+    ax, ay, awidth, aheight = desktop.work_area()
+    off_x, off_y = 2 * (fx - ax) + fwidth - awidth, 2 * (fy - ay) + fheight - aheight
     limit = 12 if desktop.wine_prefix else 2
     if abs(off_x) > limit or abs(off_y) > limit:
         fail("frame %dx%d at %d,%d is off centre by %.1f,%.1f" % (fwidth, fheight, fx, fy, off_x / 2, off_y / 2))
