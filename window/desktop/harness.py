@@ -264,6 +264,8 @@ class Desktop:
     def _start_window_manager(self, command):
         self.spawn(command, log="wm.log")
         wait_for(command[0] + " to manage the screen", self.window_manager_running)
+        # It may still be drawing the desktop's background and panels.
+        self.wait_until_idle()
 
     def window_manager_running(self):
         check = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
