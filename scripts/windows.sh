@@ -12,7 +12,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 cache=${ZORIVEK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zorivek}
-qt=$cache/qt-6.4.2-mingw-w64-posix
+# Qt's Windows plugin, patched so that it probes no GPU for a window that is not
+# OpenGL's; a changed patch builds a Qt of its own.
+qt_patch=$root/scripts/qt-windows-no-gpu-probe.patch
+qt=$cache/qt-6.4.2-mingw-w64-posix-$(sha256sum "$qt_patch" | cut -c1-12)
 out=$root/build-windows
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 host_cmake=/usr/lib/x86_64-linux-gnu/cmake
@@ -43,6 +46,7 @@ build_qt() {
     apt-get -q "${apt[@]}" update >/dev/null
     (cd "$work" && apt-get -q "${apt[@]}" source --download-only qt6-base=6.4.2+dfsg-10 >/dev/null &&
         dpkg-source -x qt6-base_6.4.2+dfsg-10.dsc src >"$work/unpack.log" 2>&1)
+    patch -d "$work/src" -p1 --quiet <"$qt_patch"
     mkdir "$work/build"
     # Debian's tarball leaves out SQLite, wintab and iaccessible2: no SQL, tablets or
     # Direct2D, and no DirectWrite 3, which 6.4 compiles only with Direct2D.
@@ -86,11 +90,14 @@ stage() {
     rm -rf "$stage"
     mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations" "$stage/fonts"
     x86_64-w64-mingw32-strip -o "$stage/zorivek.exe" "$out/zorivek.exe"
-    cp "$qt"/bin/Qt6{Core,Gui,Widgets}.dll "$stage/"
-    cp /usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libstdc++-6,libgcc_s_seh-1}.dll \
-        /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
-    cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
-    cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+    # The DLLs without their debug sections, which Windows maps with the code.
+    local strip=(x86_64-w64-mingw32-strip --strip-debug)
+    for dll in "$qt"/bin/Qt6{Core,Gui,Widgets}.dll /usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libstdc++-6,libgcc_s_seh-1}.dll \
+        /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll; do
+        "${strip[@]}" -o "$stage/$(basename "$dll")" "$dll"
+    done
+    "${strip[@]}" -o "$stage/platforms/qwindows.dll" "$qt/plugins/platforms/qwindows.dll"
+    "${strip[@]}" -o "$stage/styles/qwindowsvistastyle.dll" "$qt/plugins/styles/qwindowsvistastyle.dll"
     cp /usr/share/qt6/translations/qtbase_ru.qm "$stage/translations/"
     # The face that fits a cell, which Windows lacks where its "MS Sans Serif" has
     # no Cyrillic.
