@@ -138,6 +138,9 @@ class Desktop:
         # On native Wayland no window can be asked about: the game is found by its pixels.
         self.by_pixels = False
         self.found_at = None
+        # Set where a click on the window that the dialog blocks takes the keys from
+        # the dialog: there a reply left unheard is typed again into the dialog.
+        self.clicks_take_keys = False
         # The class that the game's windows carry: Wine names them after the .exe.
         self.game_class = "zorivek.exe" if wine_prefix else "zorivek"
 
@@ -618,7 +621,9 @@ class Desktop:
             return
         except Failure:
             pass
-        # The keys went elsewhere, as they do where a compositor hands them to a
+        if not self.clicks_take_keys:
+            fail("the dialog did not close")
+        # The keys went elsewhere, as they do where the compositor hands them to a
         # window clicked while the dialog opened: a person clicks into the dialog,
         # beside its buttons, and types the reply afresh.
         sys.stderr.write("the dialog did not close: clicked into it, the reply typed again\n")

@@ -35,6 +35,12 @@ def test(game, close_helper, route):
             if abs(2 * fx + width - SCREEN[0]) > 2 or abs(2 * fy + height - SCREEN[1]) > 2:
                 fail("frame %dx%d at %d,%d is not centred" % (width, height, fx, fy))
 
+        # Natively, mutter 43 hands the keyboard to the window clicked and turns
+        # down Qt 6.4's request to give it back: the game cannot keep the keys there.
+        mutter = re.search(r"using mutter (\d+)", desktop.log("wm.log"))
+        keeps_keys = route == "offered" or bool(mutter and int(mutter.group(1)) >= 48)
+        desktop.clicks_take_keys = not keeps_keys
+
         if desktop.answer(5, "вода"):
             fail("a wrong reply removed button 5")
 
@@ -42,10 +48,6 @@ def test(game, close_helper, route):
             # A click there must not strand the keys: Return still closes the dialog.
             desktop.click_button(1)
             time.sleep(0.5)
-        # Natively, mutter 43 hands the keyboard to the window clicked and turns
-        # down Qt 6.4's request to give it back: the game cannot keep the keys there.
-        mutter = re.search(r"using mutter (\d+)", desktop.log("wm.log"))
-        keeps_keys = route == "offered" or (mutter and int(mutter.group(1)) >= 48)
         if not desktop.answer_until_solved(5, "снег", meanwhile=click_the_blocked_window if keeps_keys else None):
             fail("the reply typed into the dialog did not solve entry 5")
         if desktop.button_face(desktop.screenshot(), 1) != BUTTON_FACE:
