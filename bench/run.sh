@@ -11,12 +11,9 @@ pin_server=(taskset -c 1)
 pin_watcher=(taskset -c 2)
 pin_program=(taskset -c 3)
 command -v taskset >/dev/null && [ "$(nproc)" -ge 4 ] || { pin_server=(); pin_watcher=(); pin_program=(); }
-"${pin_server[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
+. "$(dirname "$0")/common.sh"
+start_xvfb "${pin_server[@]}"
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
-until xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
 
 # Both windows are 399x336 and centred on 1024x768: left 313, top 216. The blue pixel
 # lies just inside the top-left corner; button 5 sits at (40, 136) in the game; the
@@ -39,9 +36,6 @@ for run in $(seq "$runs"); do
         2>/dev/null >>"$work/click"
 done
 
-median() { # FILE KEY
-    sed -n "s/.*$2=\([0-9.]*\).*/\1/p" "$1" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 ref_frame=$(median "$work/reference" first_frame_ms)
 game_frame=$(median "$work/game" first_frame_ms)
 ref_rss=$(median "$work/reference" peak_rss_kb)

@@ -23,12 +23,9 @@ cp -r "$dist" "$work/programs"
 cp build-windows/zorivek_reference.exe build-windows/zorivek_win32_window.exe "$work/programs/"
 export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
+. bench/common.sh
+start_xvfb
 trap 'wineserver -k 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
-until xdpyinfo >/dev/null 2>&1; do sleep 0.05; done
 HOME=$work openbox --sm-disable >/dev/null 2>&1 &
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do sleep 0.05; done
 wineserver --persistent
@@ -60,9 +57,6 @@ for run in $(seq "$runs"); do
     done
 done
 
-median() { # FILE KEY
-    sed -n "s/.*$2=\([0-9.]*\).*/\1/p" "$1" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 printf "runs of each:               %d (%d, %d and %d timed)\n" "$runs" "$(wc -l <"$work/game")" \
     "$(wc -l <"$work/reference")" "$(wc -l <"$work/win32")"
 awk -v g="$(median "$work/game" first_frame_ms)" -v r="$(median "$work/reference" first_frame_ms)" \

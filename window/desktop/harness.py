@@ -627,19 +627,12 @@ class Desktop:
         # window clicked while the dialog opened: a person clicks into the dialog,
         # beside its buttons, and types the reply afresh.
         sys.stderr.write("the dialog did not close: clicked into it, the reply typed again\n")
-        left, _, _, bottom = dialog if self.by_pixels else self.dialog_box(dialog)
+        left, _, _, bottom = dialog  # found by its pixels: only native Wayland sets clicks_take_keys
         self.click(left + 16, bottom - 16)
-        if self.desktop == "none":
-            self.focus(dialog)
         self.key("ctrl+a")
         self.type(text)
         self.key("Return")
         wait_for("the dialog to close", closed, 10)
-
-    def dialog_box(self, dialog):
-        """(left, top, right, bottom) of a dialog window's client area."""
-        x, y, width, height = self.client_rect(dialog)
-        return x, y, x + width, y + height
 
     def solved(self, entry):
         """True once the entry's button has given way to its cell. The window
