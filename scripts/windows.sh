@@ -37,15 +37,7 @@ build_qt() {
     echo "Building Qt 6.4.2 for Windows into $qt (once)"
     local work
     work=$(mktemp -d)
-    # Debian 12's source package, from the archive the machine's apt already uses,
-    # through a sources list of our own: the machine's apt configuration stays as it is.
-    mkdir -p "$work/apt/lists/partial"
-    echo "deb-src $("$root/scripts/debian-mirror.sh") bookworm main" >"$work/apt/sources.list"
-    local apt=(-o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent
-               -o Dir::State::Lists="$work/apt/lists" -o APT::Sandbox::User=root)
-    apt-get -q "${apt[@]}" update >/dev/null
-    (cd "$work" && apt-get -q "${apt[@]}" source --download-only qt6-base=6.4.2+dfsg-10 >/dev/null &&
-        dpkg-source -x qt6-base_6.4.2+dfsg-10.dsc src >"$work/unpack.log" 2>&1)
+    "$root/scripts/qt-source.sh" "$work/src"
     patch -d "$work/src" -p1 --quiet <"$qt_patch"
     mkdir "$work/build"
     # Debian's tarball leaves out SQLite, wintab and iaccessible2: no SQL, tablets or

@@ -315,8 +315,10 @@ QString Form1::ShowInputBox(const QString& prompt, const QString& title, const Q
     // wider than they show.
     dialog.adjustSize();
     CentreFrameOn(dialog, FrameRect(*this));
+    ActivateOnceShown(dialog);
     const QString reply = dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
     dialog.setTextValue(QString());
+    ActivateAfterDialog(*this);
     return reply;
 }
 

@@ -4,14 +4,24 @@
 #include <QPainter>
 #include <QStyleOptionFrame>
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace {
 
 // Looks come and go with focus, activation and palettes; a handful is the norm.
 constexpr std::size_t MaxFrames = 64;
+
+// The ratio's bits, so that looks told apart by it compare exactly. (std::bit_cast
+// is missing from the web build's C++ library.)
+std::uint64_t Bits(double value)
+{
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 bool Whole(qreal value)
 {
@@ -47,7 +57,7 @@ std::optional<FrameCacheStyle::Look> FrameCacheStyle::LookOf(const QStyleOptionF
 {
     Look look{static_cast<std::uint64_t>(frame.rect.width()),
               static_cast<std::uint64_t>(frame.rect.height()),
-              std::bit_cast<std::uint64_t>(static_cast<double>(ratio)),
+              Bits(static_cast<double>(ratio)),
               static_cast<std::uint64_t>(frame.state.toInt()),
               static_cast<std::uint64_t>(frame.direction),
               static_cast<std::uint64_t>(frame.lineWidth),
@@ -60,7 +70,7 @@ std::optional<FrameCacheStyle::Look> FrameCacheStyle::LookOf(const QStyleOptionF
         const QBrush& brush = frame.palette.brush(group, static_cast<QPalette::ColorRole>(role));
         if (brush.style() != Qt::SolidPattern && brush.style() != Qt::NoBrush)
             return std::nullopt;
-        look[at++] = std::bit_cast<std::uint64_t>(brush.color().rgba64());
+        look[at++] = static_cast<std::uint64_t>(brush.color().rgba64());
     }
     return look;
 }

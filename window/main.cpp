@@ -13,6 +13,8 @@ int main(int argc, char* argv[])
     StartingIsOver();
     ConfigureApplication(app);
     Form1 form;
-    form.show();
+    // At its own size even where the platform would open it maximised: in the
+    // browser, to the page.
+    form.showNormal();
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -239,12 +240,12 @@ void CentreOnceFramed(QWidget& window, const QRect& area)
 
 }  // namespace
 
-#elif defined(Q_OS_WIN)
+#elif defined(Q_OS_WIN) || defined(Q_OS_WASM)
 
 namespace {
 
-// Windows draws the frame from the window's style, which it knows as soon as the
-// native window exists.
+// Windows, and Qt itself in the browser, draw the frame from the window's style,
+// which they know as soon as the native window exists.
 std::optional<QMargins> ExpectedFrameMargins(QWidget& window)
 {
     window.createWinId();
@@ -282,6 +283,22 @@ void CentreFrameOn(QWidget& window, const QRect& area)
     window.setGeometry(Centred(window.size(), frame, area).marginsRemoved(frame));
     if (!expected)
         CentreOnceFramed(window, area);
+}
+
+// In the browser a dialog shown again after it closed once stays inactive, and
+// its keys go to the window it blocks, which drops them.
+void ActivateOnceShown([[maybe_unused]] QWidget& dialog)
+{
+#ifdef Q_OS_WASM
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.activateWindow(); });
+#endif
+}
+
+void ActivateAfterDialog([[maybe_unused]] QWidget& window)
+{
+#ifdef Q_OS_WASM
+    window.activateWindow();
+#endif
 }
 
 QRect FrameRect(QWidget& window)

@@ -9,5 +9,11 @@ class QWidget;
 // place windows themselves: there it does nothing.
 void CentreFrameOn(QWidget& window, const QRect& area);
 
+// Where no window manager hands the keyboard to a dialog as it opens, and back to
+// the window it blocked once it closes (Qt itself, in the browser), the game does:
+// call the first before the dialog's exec(), the second after it.
+void ActivateOnceShown(QWidget& dialog);
+void ActivateAfterDialog(QWidget& window);
+
 // What a shown top-level window covers of the screen, frame included.
 QRect FrameRect(QWidget& window);

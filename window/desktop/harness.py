@@ -1,7 +1,9 @@
 """One way to run the real game on a desktop of the test's own and watch it as a
 person would: a private X server, a window manager or a Wayland compositor on it,
 a session bus or none, the game in an environment built from nothing, its pixels,
-and keys and clicks from outside.
+and keys and clicks from outside. The web build's desktop is a headless browser
+on a page served from 127.0.0.1: there the same screenshots, keys and clicks go
+through the browser (browser.py).
 
 Everything a run starts carries a mark in its environment, so that whatever is
 left at the end, the game's own children included, is found and ended."""
@@ -20,6 +22,8 @@ import uuid
 
 from PIL import ImageChops, ImageGrab
 
+import browser
+
 SCREEN = (1024, 768)
 BLUE = (0, 0, 255)
 BUTTON_FACE = (128, 128, 255)
@@ -37,7 +41,7 @@ WINDOW_MANAGERS = {
     # Tells no frame before it maps a window; its toolbar takes the screen's foot.
     "fluxbox": ["fluxbox"],
 }
-DESKTOPS = ["none", "wayland"] + list(WINDOW_MANAGERS)
+DESKTOPS = ["none", "wayland", "browser"] + list(WINDOW_MANAGERS)
 
 # What a sanitized build needs to hear from the test's own caller; nothing else of
 # the caller's environment reaches the game.
@@ -143,6 +147,8 @@ class Desktop:
         self.clicks_take_keys = False
         # The class that the game's windows carry: Wine names them after the .exe.
         self.game_class = "zorivek.exe" if wine_prefix else "zorivek"
+        # In the browser, `game` is the folder of the web build's files.
+        self.page = None
 
     # The environment -------------------------------------------------------
 
@@ -185,6 +191,9 @@ class Desktop:
 
     def __enter__(self):
         try:
+            if self.desktop == "browser":
+                self._start_browser()
+                return self
             self._start_xvfb()
             if self.keys and (self.desktop == "wayland" or self.wine_prefix):
                 # The nested compositor takes its keymap from the X server as it
@@ -225,6 +234,8 @@ class Desktop:
 
     def close(self):
         """Ends everything the run started, and whatever those started in turn."""
+        if self.page:
+            self.page.close()
         for mark in (self.game_mark, self.run_mark):
             for pid in processes_marked(mark):
                 with contextlib.suppress(OSError):
@@ -255,6 +266,30 @@ class Desktop:
         self.env["DISPLAY"] = self.display
         wait_for("Xvfb to take clients",
                  lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0)
+
+    def _start_browser(self):
+        """Chromium, and a web server for the game's folder, on 127.0.0.1 alone."""
+        self.spawn(browser.command(self.work, os.geteuid() == 0), log="chromium.log")
+        address = wait_for("the browser's DevTools", lambda: browser.devtools_address(self.log("chromium.log")))
+        self.page = browser.Page(address)
+        self.page.emulate(*SCREEN)
+        self.serve()
+
+    def serve(self):
+        """Serves the game's folder, as any static web server would; again after
+        stop_serving, on a port of its own."""
+        self.server = self.spawn([sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+                                  self.game_path, "0"], log="server.log", stdout=subprocess.PIPE)
+        line = self.server.stdout.readline().decode()
+        port = re.search(r"port (\d+)", line)
+        if not port:
+            fail("the web server did not start: " + line + self.log("server.log"))
+        self.url = "http://127.0.0.1:%s/" % port.group(1)
+
+    def stop_serving(self):
+        """The network gone: the server ends, and nothing answers at its address."""
+        self.server.kill()
+        self.server.wait()
 
     def _start_bus(self):
         bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
@@ -375,6 +410,8 @@ class Desktop:
 
     def start_game(self, env=None, command=None):
         """Starts the game and waits until its window is painted."""
+        if self.page:
+            return self._open_page()
         game_env = dict(env if env is not None else self.env)
         name, value = self.game_mark.split("=")
         game_env[name] = value
@@ -399,6 +436,19 @@ class Desktop:
         # A compositor may still be fading the window in, a shade off every colour.
         self.wait_until_idle()
         return self.game
+
+    def _open_page(self):
+        self.by_pixels = True
+        self.game = self.started[0]  # the browser: the page ends only with it
+        self.page.navigate(self.url)
+        self.found_at = wait_for("the window to be painted blue", self.blue_corner, 60)
+        self.wait_until_idle()
+        return self.game
+
+    def page_exit_status(self):
+        """The game's exit status once it has ended in the page, else None."""
+        return self.page.evaluate("typeof qtLoader === 'object' && qtLoader.status === 'Exited' ? "
+                                  "qtLoader.exitCode : null")
 
     def painted_rect(self):
         """The window's client area once it is painted there, else None."""
@@ -460,6 +510,12 @@ class Desktop:
         return others[0] if others else None
 
     def expect_exit(self, expected=0, seconds=10):
+        if self.page:
+            status = wait_for("the game to end in the page", lambda: self.page_exit_status() is not None,
+                              seconds) and self.page_exit_status()
+            if status != expected:
+                fail("the game ended in the page with status %s, not %d" % (status, expected))
+            return
         try:
             status = self.game.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
@@ -509,6 +565,8 @@ class Desktop:
     # Pixels ----------------------------------------------------------------
 
     def screenshot(self):
+        if self.page:
+            return self.page.screenshot()
         return ImageGrab.grab(xdisplay=self.display)
 
     @staticmethod
@@ -530,12 +588,16 @@ class Desktop:
     # Input -----------------------------------------------------------------
 
     def point_at(self, x, y):
+        if self.page:
+            return self.page.point_at(x, y)
         # The nested compositor misses a move within its output, but not one from
         # its corner.
         corner = ["mousemove", "0", "0", "sleep", "0.2"] if self.desktop == "wayland" else []
         self.run("xdotool", *corner, "mousemove", str(x), str(y), "sleep", "0.2")
 
     def click(self, x, y):
+        if self.page:
+            return self.page.click(x, y)
         self.point_at(x, y)
         self.run("xdotool", "click", "1")
 
@@ -545,9 +607,16 @@ class Desktop:
         self.click(x + left + 16, y + top + 16)
 
     def type(self, text, delay=40):
+        if self.page:
+            return self.page.type(text, delay / 1000)
         self.run("xdotool", "type", "--delay", str(delay), text)
 
     def key(self, *names):
+        if self.page:
+            for name in names:
+                self.page.key(name)
+                time.sleep(0.04)
+            return
         self.run("xdotool", "key", "--delay", "40", *names)
 
     def focus(self, window):

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The game as a web page, built on Debian 12 and tested in a headless browser:
+#   1. Qt 6.4.2 for WebAssembly, built with Debian's emscripten from Debian's own
+#      source package, once, into the cache beside the Windows one;
+#   2. the game, and the puzzle core's tests, against it, in build-web;
+#   3. the page: a folder of static files that any web server serves, in
+#      build-web/site;
+#   4. with "test": the core's tests as WebAssembly under node, and the page played
+#      in Chromium on 127.0.0.1.
+# Usage: scripts/web.sh [test]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+cache=${ZORIVEK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zorivek}
+emcc_version=$(emcc -dumpversion)
+qt=$cache/qt-6.4.2-wasm-emscripten-$emcc_version
+out=$root/build-web
+site=$out/site
+host_cmake=/usr/lib/x86_64-linux-gnu/cmake
+emscripten_toolchain=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+jobs=$(nproc)
+version=$(sed -n 's/^set(ZORIVEK_VERSION_TEXT "\(.*\)")$/\1/p' CMakeLists.txt)
+# emcc's optimiser runs on node with Debian's own modules, wherever node is from.
+export NODE_PATH=/usr/share/nodejs
+
+# Qt's code generators for it are the host's own, which must be the 6.4.2 it
+# builds: Debian 12's.
+if [ "$(. /etc/os-release && echo "$VERSION_ID")" != 12 ]; then
+    echo "The web build is made on Debian 12; elsewhere run it in a Debian 12 root:" >&2
+    echo "  scripts/other-release.sh 12 bash -c 'scripts/install-deps.sh && scripts/web.sh'" >&2
+    exit 1
+fi
+
+# Qt's CMake finds Emscripten as an emsdk lays it out: a stand-in folder gives it
+# Debian's.
+export EMSDK=$cache/emsdk-for-debian
+mkdir -p "$EMSDK/emscripten"
+echo "EMSCRIPTEN_ROOT = 'emscripten'" >"$EMSDK/.emscripten"
+ln -sfn /usr/bin/emcc "$EMSDK/emscripten/emcc"
+
+build_qt() {
+    [ -f "$qt/.complete" ] && return
+    echo "Building Qt 6.4.2 for WebAssembly into $qt (once)"
+    local work
+    work=$(mktemp -d)
+    "$root/scripts/qt-source.sh" "$work/src"
+    mkdir "$work/build"
+    # Static and single-threaded: a page that needs no cross-origin isolation.
+    # OpenGL stays, since Qt draws windows in the browser through WebGL.
+    (cd "$work/build" && "$work/src/configure" -prefix "$qt" -platform wasm-emscripten -release -static \
+        -opensource -confirm-license -nomake examples -nomake tests -qt-host-path /usr \
+        -no-feature-thread -no-dbus -no-feature-sql -no-feature-network -no-feature-printsupport \
+        -no-feature-concurrent -no-feature-xml -no-feature-testlib \
+        -- -DCMAKE_TOOLCHAIN_FILE="$emscripten_toolchain" -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" \
+        >"$work/configure.log" 2>&1) || { tail -40 "$work/configure.log"; exit 1; }
+    cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; exit 1; }
+    cmake --install "$work/build" >/dev/null
+    cp "$work/src/LICENSES/LGPL-3.0-only.txt" "$work/src/LICENSES/GPL-3.0-only.txt" "$qt/"
+    rm -rf "$work"
+    touch "$qt/.complete"
+    echo "Qt for WebAssembly built in $SECONDS s"
+}
+
+build_game() {
+    cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+        -DQT_CHAINLOAD_TOOLCHAIN_FILE="$emscripten_toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" -DZORIVEK_WERROR=ON >/dev/null
+    cmake --build "$out" --parallel "$jobs"
+}
+
+# The page and what it loads, the licences beside them; the service worker keeps
+# exactly these, under a name that changes with them.
+stage() {
+    rm -rf "$site"
+    mkdir -p "$site/licences"
+    cp "$out/window/zorivek.js" "$out/window/zorivek.wasm" "$out/window/qtloader.js" "$site/"
+    # Wide enough for the window and its dialog, frames included.
+    sed -e "s/@PAGE_WIDTH@/500/" -e "s/@VERSION@/$version/" data/web/index.html >"$site/index.html"
+    cp data/web/manifest.webmanifest data/io.github.zorivek.Zorivek.svg "$site/"
+    mv "$site/io.github.zorivek.Zorivek.svg" "$site/zorivek.svg"
+    cp data/zorivek.png "$site/"
+    cp data/copyright "$site/licences/LICENSE.txt"
+    cp "$qt/LGPL-3.0-only.txt" "$qt/GPL-3.0-only.txt" "$site/licences/"
+    cp /usr/share/doc/fonts-liberation/copyright "$site/licences/Liberation.txt"
+    local files digest
+    files=$(cd "$site" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+    digest=$(cd "$site" && sha256sum $files | sha256sum | cut -c1-12)
+    sed -e "s/@VERSION@/$version-$digest/" \
+        -e "s|@FILES@|\"./\", $(printf '"%s", ' $files | sed 's/, $//')|" \
+        data/web/service-worker.js >"$site/service-worker.js"
+}
+
+build_qt
+build_game
+stage
+if [ "${1:-}" = test ]; then
+    ctest --test-dir "$out" --output-on-failure --parallel "$jobs"
+    /usr/bin/python3 window/desktop/web_test.py "$site"
+fi
+echo "Web build done in $SECONDS s: $site"
