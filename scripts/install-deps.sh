@@ -13,14 +13,15 @@ play=(
     qt6-translations-l10n fonts-dejavu-core fonts-liberation qt6-wayland
 )
 # Testing: desktops of the tests' own (X servers, window managers, a Wayland
-# compositor, Orca and speech), the packagers' tools, a second Debian root, and
-# the Windows build with Wine.
+# compositor, Orca and speech), the packagers' tools, a second Debian root, the
+# Windows build with Wine, and the web build with a headless browser.
 test=(
     xvfb xdotool x11-utils x11-xserver-utils python3 python3-pil openbox fluxbox mutter xwayland
     desktop-file-utils appstream dpkg-dev file
     dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind debootstrap
     orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libglib2.0-bin dconf-gsettings-backend
     g++-mingw-w64-x86-64-posix perl xz-utils wine wine64 fonts-wine nsis python3-pefile
+    emscripten chromium python3-websocket
 )
 # The packagers' checkers, without what they recommend (a keyring, a mail
 # client's worth of Perl): the tests use the checkers alone.

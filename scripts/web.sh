@@ -7,7 +7,8 @@
 #      build-web/site;
 #   4. with "test": the core's tests as WebAssembly under node, and the page played
 #      in Chromium on 127.0.0.1.
-# Usage: scripts/web.sh [test]
+# With "qt", only step 1.
+# Usage: scripts/web.sh [test|qt]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -91,6 +92,7 @@ stage() {
 }
 
 build_qt
+[ "${1:-}" = qt ] && exit 0
 build_game
 stage
 if [ "${1:-}" = test ]; then

@@ -7,7 +7,8 @@
 #   4. with "test": every test of the build under Wine: the Qt Test programs, the
 #      play-through that the Linux build passes, and the version and installer.
 #      This needs the Linux build in build/ (scripts/build.sh build) for its helper.
-# Usage: scripts/windows.sh [test]
+# With "qt", only step 1.
+# Usage: scripts/windows.sh [test|qt]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -142,6 +143,7 @@ wine_prefix() {
 }
 
 build_qt
+[ "${1:-}" = qt ] && exit 0
 build_game
 package
 if [ "${1:-}" = test ]; then
