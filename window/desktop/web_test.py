@@ -56,7 +56,7 @@ def blue_box(shot):
 
 def check_offline(desktop):
     """With the server gone, the page comes back from the service worker's copy,
-    and plays."""
+    and plays: by keys alone, Tab through the 16 cells after button 1 to button 2."""
     page = desktop.page
     harness.wait_for("the service worker to keep the page",
                      lambda: page.evaluate("navigator.serviceWorker.controller !== null"), 30)
@@ -66,10 +66,10 @@ def check_offline(desktop):
     desktop.wait_until_idle()
     before = desktop.screenshot()
     check_first_look(desktop, before)
-    desktop.key("space")
-    desktop.reply("плавление", desktop.wait_for_dialog(before), before)
-    if not desktop.solved(1):
-        fail("offline, the right reply did not solve entry 1")
+    desktop.key(*["Tab"] * 17, "space")
+    desktop.reply("энергия", desktop.wait_for_dialog(before), before)
+    if not desktop.solved(2):
+        fail("offline, Tab to button 2 and its right reply did not solve entry 2")
 
 
 def check_phone(desktop):
