@@ -33,6 +33,8 @@ struct DialogSeen {
     QStringList buttonTexts;
     bool blocksTheWindow = false;
     bool promptShownWhole = false;
+    bool promptWrapped = false;
+    bool promptFitsOneLine = false;
 };
 
 // Answers the next modal input dialog as a person would: types the reply and closes
@@ -51,10 +53,16 @@ DialogSeen ClickAndReply(QWidget* button, const QString& reply, Close close, boo
         seen.blocksTheWindow = dialog->isModal() && dialog->windowModality() != Qt::NonModal;
         for (QPushButton* b : dialog->findChildren<QPushButton*>())
             seen.buttonTexts << b->text();
-        if (auto* label = dialog->findChild<QLabel*>())
-            seen.promptShownWhole = !label->wordWrap() && label->text() == dialog->labelText()
-                && label->width() >= label->sizeHint().width()
-                && dialog->frameGeometry().width() <= dialog->screen()->availableGeometry().width();
+        if (auto* label = dialog->findChild<QLabel*>()) {
+            // Whole: on one line where it fits the screen, else wrapped to fit it.
+            const int screenWidth = dialog->screen()->availableGeometry().width();
+            seen.promptWrapped = label->wordWrap();
+            seen.promptFitsOneLine = label->fontMetrics().horizontalAdvance(label->text()) < screenWidth / 2;
+            const bool allShows = seen.promptWrapped ? label->heightForWidth(label->width()) <= label->height()
+                                                     : label->width() >= label->sizeHint().width();
+            seen.promptShownWhole = label->text() == dialog->labelText() && allShows
+                && dialog->frameGeometry().width() <= screenWidth;
+        }
         auto* field = dialog->findChild<QLineEdit*>();
         if (field) {
             seen.initialText = field->text();
@@ -241,6 +249,11 @@ void ClueDialogTest::promptShowsTheClueExactly()
     // A screen reader names the dialog by its clue, which the empty title cannot.
     QCOMPARE(seen.accessibleName, QStringLiteral("Вопрос %1").arg(entry));
     QVERIFY(seen.promptShownWhole);
+    // A short prompt never wraps; at twice the scale the longest does.
+    if (seen.promptFitsOneLine)
+        QVERIFY(!seen.promptWrapped);
+    if (entry == 7 && qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2)
+        QVERIFY(seen.promptWrapped);
 }
 
 void ClueDialogTest::dialogSpeaksRussian()

@@ -9,6 +9,8 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -313,13 +315,35 @@ QString Form1::ShowInputBox(const QString& prompt, const QString& title, const Q
     dialog.setTextValue(QString());
     // Qt guesses the dialog's frame from the window's, which some managers draw
     // wider than they show.
-    dialog.adjustSize();
+    FitToScreen(dialog);
     CentreFrameOn(dialog, FrameRect(*this));
     ActivateOnceShown(dialog);
     const QString reply = dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
     dialog.setTextValue(QString());
     ActivateAfterDialog(*this);
     return reply;
+}
+
+// A prompt too long for the screen (a phone's, in the browser) wraps, so that the
+// whole dialog shows; elsewhere it keeps to one line.
+void Form1::FitToScreen(QInputDialog& dialog) const
+{
+    auto* prompt = dialog.findChild<QLabel*>();
+    if (prompt)
+        prompt->setWordWrap(false);
+    dialog.adjustSize();
+    const QScreen* shown = screen();
+    if (!prompt || !shown)
+        return;
+    // The room beside the dialog's frame, as wide as a cell's on either side.
+    const int room = shown->availableGeometry().width() - 2 * 32;
+    if (dialog.width() <= room)
+        return;
+    prompt->setWordWrap(true);
+    // The dialog's least width is still the prompt's on one line until its layout
+    // takes the wrapping in.
+    dialog.layout()->activate();
+    dialog.resize(room, dialog.heightForWidth(room));
 }
 
 void Form1::ReportFailure(const QString& what)

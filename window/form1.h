@@ -40,6 +40,7 @@ private:
 
     void OnClueButtonClick(int entry);
     QString ShowInputBox(const QString& prompt, const QString& title, const QString& spokenName);
+    void FitToScreen(QInputDialog& dialog) const;
     void AfterReveal(const puzzle::ClueEntry& clue);
     QWidget* NextFocusAfterReveal(QWidget* hidden, const puzzle::ClueEntry& clue) const;
     void ReportFailure(const QString& what);

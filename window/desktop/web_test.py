@@ -101,19 +101,28 @@ def check_phone(desktop):
         """A point of the window, in the screenshot and as the screen is touched."""
         x, y = box[0] + left * scale, box[1] + top * scale
         return (int(x), int(y)), (x / ratio, y / ratio)
-    button, touch = at(*(v + 16 for v in harness.BUTTONS[1]))
-    outside = shot.crop((0, 0, box[0] - 20 * scale, shot.size[1]))
+    # Clue 7's prompt is the longest: wider than the phone's screen on one line.
+    left, top = harness.BUTTONS[7]
+    _, touch = at(left + 16, top + 16)
+    # Where the button's face shows, inside its border and away from its digit.
+    face, _ = at(left + 5, top + 5)
     page.tap(*touch)
-    harness.wait_for("the tapped clue's dialog",
-                     lambda: harness.changed(outside, page.screenshot().crop((0, 0) + outside.size)).getbbox(), 10)
+
+    def dialog_shown():
+        now = page.screenshot()
+        now.paste(shot.crop(box), box)
+        return harness.changed(shot, now).getbbox()
+    harness.wait_for("the tapped clue's dialog", dialog_shown, 10)
     desktop.wait_until_idle()
-    page.type("плавление")
+    dialog = dialog_shown()
+    if dialog[0] <= 0 or dialog[2] >= shot.size[0]:
+        fail("the dialog %s is cut by the phone's screen %s" % (dialog, shot.size))
+    page.type("кипение")
     page.key("Return")
 
     def solved():
-        face = page.screenshot().getpixel(button)
-        return face == harness.WHITE
-    harness.wait_for("entry 1 solved by the reply typed on the phone", solved, 10)
+        return page.screenshot().getpixel(face) == harness.WHITE
+    harness.wait_for("entry 7 solved by the reply typed on the phone", solved, 10)
 
 
 def test(site):
