@@ -117,6 +117,13 @@ def check_phone(desktop):
     dialog = dialog_shown()
     if dialog[0] <= 0 or dialog[2] >= shot.size[0]:
         fail("the dialog %s is cut by the phone's screen %s" % (dialog, shot.size))
+    # A tap into the field hands the page's focus to the input field that Qt keeps
+    # for a phone's on-screen keyboard, which opens for it.
+    if page.evaluate("document.activeElement.tagName") == "INPUT":
+        fail("the on-screen keyboard's field has the focus before the field was tapped")
+    page.tap((dialog[0] + dialog[2]) / 2 / ratio, dialog[3] / ratio - 61)
+    harness.wait_for("the on-screen keyboard's field to take the focus",
+                     lambda: page.evaluate("document.activeElement.tagName") == "INPUT", 5)
     page.type("кипение")
     page.key("Return")
 
