@@ -82,6 +82,15 @@ def changed(before, now):
     return ImageChops.difference(before, now).convert("L").point(lambda v: 255 if v > DITHER else 0)
 
 
+def blue_box(shot):
+    """The box of a screenshot's pure blue: the window's client area, at any scale."""
+    red, green, blue = shot.split()
+    pure = ImageChops.multiply(ImageChops.multiply(red.point(lambda v: 255 if v == 0 else 0),
+                                                   green.point(lambda v: 255 if v == 0 else 0)),
+                               blue.point(lambda v: 255 if v == 255 else 0))
+    return pure.getbbox()
+
+
 def die_with_parent():
     """Run in a child before it starts: should the test itself be killed, the
     kernel ends the child too."""
@@ -477,11 +486,7 @@ class Desktop:
         if self.game.poll() is not None:
             fail("the game ended with status %d before its window appeared" % self.game.returncode)
         shot = self.screenshot()
-        red, green, blue = shot.split()
-        pure = ImageChops.multiply(ImageChops.multiply(red.point(lambda v: 255 if v == 0 else 0),
-                                                       green.point(lambda v: 255 if v == 0 else 0)),
-                                   blue.point(lambda v: 255 if v == 255 else 0))
-        box = pure.getbbox()
+        box = blue_box(shot)
         # The window is blue along its whole top: 399 pixels.
         if box and box[2] - box[0] == 399 and self.pixel(shot, box[0] + 2, box[1] + 2) == BLUE:
             return box[0], box[1]

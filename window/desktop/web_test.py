@@ -9,7 +9,7 @@ import time
 from PIL import Image, ImageChops
 
 import harness
-from harness import BLUE, BUTTON_FACE, SCREEN, Desktop, fail
+from harness import BLUE, BUTTON_FACE, SCREEN, Desktop, blue_box, fail
 from play_test import check_first_look, darkest, differing
 
 VERSION = "1.00"
@@ -42,16 +42,6 @@ def check_placement(desktop, shot):
     caption = shot.crop((left + 24, top + 4, left + 120, y - 6)).convert("L")
     if max(caption.getdata()) < 200:
         fail("the caption shows no title")
-
-
-def blue_box(shot):
-    """Where the window's client area is in a screenshot at any scale: the box
-    of its pure blue."""
-    red, green, blue = shot.split()
-    pure = ImageChops.multiply(ImageChops.multiply(red.point(lambda v: 255 if v == 0 else 0),
-                                                   green.point(lambda v: 255 if v == 0 else 0)),
-                               blue.point(lambda v: 255 if v == 255 else 0))
-    return pure.getbbox()
 
 
 def check_offline(desktop):
