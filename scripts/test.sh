@@ -13,13 +13,14 @@ release=$(. /etc/os-release && echo "$VERSION_ID")
 
 # The Windows and web builds are made on Debian 12, whose own Qt is the 6.4.2 they
 # cross-build and so runs their code generators. Where their Qt is not built yet,
-# it builds meanwhile at the lowest priority: the Linux tests spend much of their
-# time waiting on the desktops they drive, and lose none of it.
+# it builds meanwhile, on what CPU time would otherwise go idle: the Linux tests
+# spend much of their time waiting on the desktops they drive. (At nice 19 alone,
+# a nested compositor still missed clicks and keys.)
 qt_builds=
 if [ "$release" = 12 ]; then
     qt_log=$(mktemp)
     # In a process group of its own, which ends with the tests if they fail.
-    setsid nice -n 19 bash -c 'scripts/windows.sh qt && scripts/web.sh qt' >"$qt_log" 2>&1 &
+    setsid chrt --idle 0 bash -c 'scripts/windows.sh qt && scripts/web.sh qt' >"$qt_log" 2>&1 &
     qt_builds=$!
     trap 'kill -- -"$qt_builds" 2>/dev/null || true' EXIT
 fi
