@@ -13,8 +13,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 cache=${ZORIVEK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zorivek}
-emcc_version=$(emcc -dumpversion)
-qt=$cache/qt-6.4.2-wasm-emscripten-$emcc_version
 out=$root/build-web
 site=$out/site
 host_cmake=/usr/lib/x86_64-linux-gnu/cmake
@@ -62,7 +60,13 @@ build_qt() {
     echo "Qt for WebAssembly built in $SECONDS s"
 }
 
+# The Qt is kept per Emscripten and per the way it is built: a change to either
+# builds a Qt of its own.
+qt=$cache/qt-6.4.2-wasm-emscripten-$(emcc -dumpversion)-$(declare -f build_qt | sha256sum | cut -c1-12)
+
 build_game() {
+    # A build folder made against another Qt cannot take this one.
+    grep -qs "$qt/" "$out"/CMakeFiles/*/CMakeSystem.cmake || rm -rf "$out"
     cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
         -DQT_CHAINLOAD_TOOLCHAIN_FILE="$emscripten_toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" -DZORIVEK_WERROR=ON >/dev/null
