@@ -301,6 +301,13 @@ void ActivateAfterDialog([[maybe_unused]] QWidget& window)
 #endif
 }
 
+void KeepCaptionOnly([[maybe_unused]] QWidget& window)
+{
+#ifdef Q_OS_WASM
+    window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+#endif
+}
+
 QRect FrameRect(QWidget& window)
 {
     return window.geometry().marginsAdded(ExpectedFrameMargins(window).value_or(QMargins()));

@@ -15,5 +15,11 @@ void CentreFrameOn(QWidget& window, const QRect& area);
 void ActivateOnceShown(QWidget& dialog);
 void ActivateAfterDialog(QWidget& window);
 
+// In the browser the page is the whole of the game's screen: the caption that Qt
+// draws there keeps the icon and title, and drops the boxes that would maximise
+// the window over the page or close the game to a picture that no longer plays.
+// Elsewhere the desktop's own frame stays as it is.
+void KeepCaptionOnly(QWidget& window);
+
 // What a shown top-level window covers of the screen, frame included.
 QRect FrameRect(QWidget& window);

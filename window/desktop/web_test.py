@@ -176,6 +176,16 @@ def test(site):
             if desktop.solved(2):
                 fail("%s solved entry 2" % way)
 
+        # The caption that Qt draws has no close box to stop the game at a still
+        # picture: a click where it would be changes nothing.
+        x, y = desktop.origin()
+        shot = desktop.screenshot()
+        desktop.click(x + 388, y - 14)
+        time.sleep(0.5)
+        desktop.wait_until_idle()
+        if desktop.page_exit_status() is not None or harness.changed(shot, desktop.screenshot()).getbbox():
+            fail("a click at the caption's end closed or changed the window")
+
         check_offline(desktop)
         check_phone(desktop)
         errors = page.errors()
