@@ -342,7 +342,8 @@ void Form1::FitToScreen(QInputDialog& dialog) const
     prompt->setWordWrap(true);
     // The dialog's least width is still the prompt's on one line until its layout
     // takes the wrapping in.
-    dialog.layout()->activate();
+    if (QLayout* layout = dialog.layout())
+        layout->activate();
     dialog.resize(room, dialog.heightForWidth(room));
 }
 
