@@ -79,7 +79,6 @@ class Page:
         self.reader.start()
         for domain in ("Page", "Runtime", "Log"):
             self.call(domain + ".enable")
-        self.scale = 1
 
     def _read(self):
         while True:
@@ -143,7 +142,6 @@ class Page:
     def emulate(self, width, height, scale=1, mobile=False):
         """The viewport, in CSS pixels, and its device pixel ratio; a phone's
         touch screen and user agent where `mobile`."""
-        self.scale = scale
         self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=scale,
                   mobile=mobile)
         self.call("Emulation.setTouchEmulationEnabled", enabled=mobile, maxTouchPoints=5 if mobile else 1)

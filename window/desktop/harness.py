@@ -515,12 +515,6 @@ class Desktop:
         return others[0] if others else None
 
     def expect_exit(self, expected=0, seconds=10):
-        if self.page:
-            status = wait_for("the game to end in the page", lambda: self.page_exit_status() is not None,
-                              seconds) and self.page_exit_status()
-            if status != expected:
-                fail("the game ended in the page with status %s, not %d" % (status, expected))
-            return
         try:
             status = self.game.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
