@@ -69,6 +69,8 @@ build_qt() {
 }
 
 build_game() {
+    # A build folder made against another Qt would go on using that one.
+    grep -qsx "Qt6_DIR:PATH=$qt/lib/cmake/Qt6" "$out/CMakeCache.txt" || rm -rf "$out"
     cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" \
         -DZORIVEK_WERROR=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
