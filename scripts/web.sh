@@ -21,6 +21,7 @@ jobs=$(nproc)
 version=$(sed -n 's/^set(ZORIVEK_VERSION_TEXT "\(.*\)")$/\1/p' CMakeLists.txt)
 # emcc's optimiser runs on node with Debian's own modules, wherever node is from.
 export NODE_PATH=/usr/share/nodejs
+. "$root/scripts/qt-left-out.sh"
 
 # Qt's code generators for it are the host's own, which must be the 6.4.2 it
 # builds: Debian 12's.
@@ -45,11 +46,11 @@ build_qt() {
     "$root/scripts/qt-source.sh" "$work/src"
     mkdir "$work/build"
     # Static and single-threaded: a page that needs no cross-origin isolation.
-    # OpenGL stays, since Qt draws windows in the browser through WebGL.
-    (cd "$work/build" && "$work/src/configure" -prefix "$qt" -platform wasm-emscripten -release -static \
+    # OpenGL stays, since Qt draws windows in the browser through WebGL. Optimised
+    # for size: less to download, and a shorter build.
+    (cd "$work/build" && "$work/src/configure" -prefix "$qt" -platform wasm-emscripten -release -optimize-size -static \
         -opensource -confirm-license -nomake examples -nomake tests -qt-host-path /usr \
-        -no-feature-thread -no-dbus -no-feature-sql -no-feature-network -no-feature-printsupport \
-        -no-feature-concurrent -no-feature-xml -no-feature-testlib \
+        -no-feature-thread -no-feature-testlib "${qt_left_out[@]}" \
         -- -DCMAKE_TOOLCHAIN_FILE="$emscripten_toolchain" -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" \
         >"$work/configure.log" 2>&1) || { tail -40 "$work/configure.log"; exit 1; }
     cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; exit 1; }
@@ -62,7 +63,8 @@ build_qt() {
 
 # The Qt is kept per Emscripten and per the way it is built: a change to either
 # builds a Qt of its own.
-qt=$cache/qt-6.4.2-wasm-emscripten-$(emcc -dumpversion)-$(declare -f build_qt | sha256sum | cut -c1-12)
+qt=$cache/qt-6.4.2-wasm-emscripten-$(emcc -dumpversion)-$( (declare -p qt_left_out; declare -f build_qt) |
+    sha256sum | cut -c1-12)
 
 build_game() {
     # A build folder made against another Qt cannot take this one.

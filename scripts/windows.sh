@@ -14,9 +14,9 @@ cd "$(dirname "$0")/.."
 root=$PWD
 cache=${ZORIVEK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zorivek}
 # Qt's Windows plugin, patched so that it probes no GPU for a window that is not
-# OpenGL's; a changed patch builds a Qt of its own.
+# OpenGL's.
 qt_patch=$root/scripts/qt-windows-no-gpu-probe.patch
-qt=$cache/qt-6.4.2-mingw-w64-posix-$(sha256sum "$qt_patch" | cut -c1-12)
+. "$root/scripts/qt-left-out.sh"
 out=$root/build-windows
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 host_cmake=/usr/lib/x86_64-linux-gnu/cmake
@@ -43,12 +43,12 @@ build_qt() {
     mkdir "$work/build"
     # Debian's tarball leaves out SQLite, wintab and iaccessible2: no SQL, tablets or
     # Direct2D, and no DirectWrite 3, which 6.4 compiles only with Direct2D.
-    (cd "$work/build" && "$work/src/configure" -prefix "$qt" -release -shared -opensource -confirm-license \
+    # Optimised for size: smaller DLLs to map at each start, and a shorter build.
+    (cd "$work/build" && "$work/src/configure" -prefix "$qt" -release -optimize-size -shared -opensource -confirm-license \
         -nomake examples -nomake tests -qt-host-path /usr \
-        -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype -qt-doubleconversion \
-        -no-zstd -no-icu -no-opengl -no-dbus \
-        -no-feature-sql -no-feature-tabletevent -no-feature-direct2d -no-feature-directwrite3 \
-        -no-feature-network -no-feature-printsupport -no-feature-concurrent -no-feature-xml \
+        -qt-zlib -qt-libpng -qt-pcre -qt-harfbuzz -qt-freetype -qt-doubleconversion \
+        -no-zstd -no-icu -no-opengl "${qt_left_out[@]}" \
+        -no-feature-tabletevent -no-feature-direct2d -no-feature-directwrite3 \
         -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" \
         -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF >"$work/configure.log" 2>&1) ||
         { tail -40 "$work/configure.log"; exit 1; }
@@ -67,6 +67,11 @@ build_qt() {
     touch "$qt/.complete"
     echo "Qt for Windows built in $SECONDS s"
 }
+
+# The Qt is kept per patch and per the way it is built: a change to either builds a
+# Qt of its own.
+qt=$cache/qt-6.4.2-mingw-w64-posix-$( (cat "$qt_patch"; declare -p qt_left_out; declare -f build_qt) |
+    sha256sum | cut -c1-12)
 
 build_game() {
     # A build folder made against another Qt would go on using that one.
