@@ -12,6 +12,7 @@ import io
 import os
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -30,6 +31,8 @@ PATCH = {"x": 330, "y": 250, "width": 40, "height": 40, "scale": 1}
 def reference_site(work):
     """The game's page with the reference program in the game's place."""
     site = os.path.join(work, "reference")
+    # Built as the game is, but only for this benchmark.
+    subprocess.run(["cmake", "--build", BUILD, "--target", "zorivek_reference"], check=True, stdout=subprocess.DEVNULL)
     shutil.copytree(os.path.join(BUILD, "site"), site)
     for suffix in (".js", ".wasm"):
         shutil.copy(os.path.join(BUILD, "bench", "zorivek_reference" + suffix), os.path.join(site, "zorivek" + suffix))

@@ -72,7 +72,8 @@ build_game() {
     cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
         -DQT_CHAINLOAD_TOOLCHAIN_FILE="$emscripten_toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" -DZORIVEK_WERROR=ON >/dev/null
-    cmake --build "$out" --parallel "$jobs"
+    # The page and the core's tests; the benchmark builds its reference itself.
+    cmake --build "$out" --parallel "$jobs" --target zorivek puzzle_tests
 }
 
 # The page and what it loads, the licences beside them; the service worker keeps
