@@ -13,16 +13,21 @@ play=(
     qt6-translations-l10n fonts-dejavu-core fonts-liberation qt6-wayland
 )
 # Testing: desktops of the tests' own (X servers, window managers, a Wayland
-# compositor, Orca and speech), the packagers' tools, a second Debian root, the
-# Windows build with Wine, and the web build with a headless browser.
+# compositor, Orca and speech), the packagers' tools and a second Debian root.
 test=(
     xvfb xdotool x11-utils x11-xserver-utils python3 python3-pil openbox fluxbox mutter xwayland
     desktop-file-utils appstream dpkg-dev file
     dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind debootstrap
     orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libglib2.0-bin dconf-gsettings-backend
-    g++-mingw-w64-x86-64-posix perl xz-utils wine wine64 fonts-wine nsis python3-pefile
-    emscripten chromium python3-websocket
 )
+# And on Debian 12, which makes them, the Windows build with Wine and the web build
+# with a headless browser.
+if [ "$(. /etc/os-release && echo "$VERSION_ID")" = 12 ]; then
+    test+=(
+        g++-mingw-w64-x86-64-posix perl xz-utils wine wine64 fonts-wine nsis python3-pefile
+        emscripten chromium python3-websocket
+    )
+fi
 # The packagers' checkers, without what they recommend (a keyring, a mail
 # client's worth of Perl): the tests use the checkers alone.
 checkers=(lintian devscripts rpm rpmlint appstream-compose)
