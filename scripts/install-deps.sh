@@ -13,10 +13,12 @@ play=(
     qt6-translations-l10n fonts-dejavu-core fonts-liberation qt6-wayland
 )
 # Testing: desktops of the tests' own (X servers, window managers, a Wayland
-# compositor, Orca and speech), the packagers' tools and a second Debian root.
+# compositor, Orca and speech; the harness that drives them speaks to browsers too),
+# the packagers' tools and a second Debian root.
 test=(
-    xvfb xdotool x11-utils x11-xserver-utils python3 python3-pil openbox fluxbox mutter xwayland
-    desktop-file-utils appstream dpkg-dev file
+    xvfb xdotool x11-utils x11-xserver-utils python3 python3-pil python3-websocket
+    openbox fluxbox mutter xwayland
+    desktop-file-utils appstream dpkg-dev file cpio
     dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind debootstrap
     orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libglib2.0-bin dconf-gsettings-backend
 )
@@ -25,7 +27,7 @@ test=(
 if [ "$(. /etc/os-release && echo "$VERSION_ID")" = 12 ]; then
     test+=(
         g++-mingw-w64-x86-64-posix perl xz-utils wine wine64 fonts-wine nsis python3-pefile
-        emscripten chromium python3-websocket
+        emscripten chromium
     )
 fi
 # The packagers' checkers, without what they recommend (a keyring, a mail
