@@ -24,7 +24,8 @@ in_background() {
     # In a process group of its own, which ends with the tests if they fail.
     setsid chrt --idle 0 "$@" >"${logs[-1]}" 2>&1 &
     builds+=($!)
-    trap 'for build in "${builds[@]}"; do kill -- -"$build" 2>/dev/null || true; done' EXIT
+    # Waited for, so that a root they use is left only once they have cleaned it up.
+    trap 'for build in "${builds[@]}"; do kill -- -"$build" 2>/dev/null || true; done; wait' EXIT
 }
 wait_for_builds() {
     local i failed=
