@@ -21,8 +21,10 @@ builds=()
 logs=()
 in_background() {
     logs+=("$(mktemp)")
-    # In a process group of its own, which ends with the tests if they fail.
-    setsid chrt --idle 0 "$@" >"${logs[-1]}" 2>&1 &
+    # In a session of its own, which ends with the tests if they fail. Where the
+    # kernel shares the CPU between sessions first (autogroups), idle priority alone
+    # would still give the builds half of it: the session is put at the back as well.
+    setsid bash -c 'echo 19 2>/dev/null >/proc/self/autogroup; exec chrt --idle 0 "$@"' bash "$@" >"${logs[-1]}" 2>&1 &
     builds+=($!)
     # Waited for, so that a root they use is left only once they have cleaned it up.
     trap 'for build in "${builds[@]}"; do kill -- -"$build" 2>/dev/null || true; done; wait' EXIT
