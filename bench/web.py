@@ -31,8 +31,10 @@ PATCH = {"x": 330, "y": 250, "width": 40, "height": 40, "scale": 1}
 def reference_site(work):
     """The game's page with the reference program in the game's place."""
     site = os.path.join(work, "reference")
-    # Built as the game is, but only for this benchmark.
-    subprocess.run(["cmake", "--build", BUILD, "--target", "zorivek_reference"], check=True, stdout=subprocess.DEVNULL)
+    # Built as the game is, but only for this benchmark; emcc's optimiser needs
+    # Debian's node modules, as in scripts/web.sh.
+    subprocess.run(["cmake", "--build", BUILD, "--target", "zorivek_reference"], check=True,
+                   stdout=subprocess.DEVNULL, env=dict(os.environ, NODE_PATH="/usr/share/nodejs"))
     shutil.copytree(os.path.join(BUILD, "site"), site)
     for suffix in (".js", ".wasm"):
         shutil.copy(os.path.join(BUILD, "bench", "zorivek_reference" + suffix), os.path.join(site, "zorivek" + suffix))
