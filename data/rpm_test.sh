@@ -6,6 +6,8 @@ build=$1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A step that stops the test names itself: on Debian 13 it once stopped with no word.
+trap 'status=$?; echo "FAIL: line $LINENO: $BASH_COMMAND exited with $status" >&2' ERR
 
 (cd "$build" && cpack -G RPM -B "$out" >/dev/null)
 rpm=$(ls "$out"/*.rpm)
