@@ -6,7 +6,7 @@ build=$1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-# A step that stops the test names itself: on Debian 13 it once stopped with no word.
+# A step that stops the test names itself.
 trap 'status=$?; echo "FAIL: line $LINENO: $BASH_COMMAND exited with $status" >&2' ERR
 
 (cd "$build" && cpack -G RPM -B "$out" >/dev/null)
@@ -23,7 +23,10 @@ for folder in /usr/share/icons /usr/share/icons/hicolor /usr/share/applications 
     /usr/share/man/man1 /usr/share/doc; do
     ! grep -qx "$folder" <<<"$owned" || fail "the package owns $folder"
 done
-rpm2cpio "$rpm" | (cd "$out" && cpio -id --quiet ./usr/bin/zorivek)
+# Through a file: Debian 13's cpio stops reading once it has the one file, and
+# rpm2cpio, still writing into the pipe, died of SIGPIPE now and then.
+rpm2cpio "$rpm" >"$out/payload.cpio"
+(cd "$out" && cpio -id --quiet ./usr/bin/zorivek <payload.cpio)
 file "$out/usr/bin/zorivek" | grep -q ', stripped' || fail "the program is not stripped"
 
 report=$(rpmlint -c "$(dirname "$0")/rpmlint.toml" "$rpm" 2>&1) || true
