@@ -67,8 +67,8 @@ qt=$cache/qt-6.4.2-wasm-emscripten-$(emcc -dumpversion)-$( (declare -p qt_left_o
     sha256sum | cut -c1-12)
 
 build_game() {
-    # A build folder made against another Qt cannot take this one.
-    grep -qs "$qt/" "$out"/CMakeFiles/*/CMakeSystem.cmake || rm -rf "$out"
+    # A build folder made against another Qt would go on using that one.
+    grep -qsx "Qt6_DIR:PATH=$qt/lib/cmake/Qt6" "$out/CMakeCache.txt" || rm -rf "$out"
     cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
         -DQT_CHAINLOAD_TOOLCHAIN_FILE="$emscripten_toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" -DZORIVEK_WERROR=ON >/dev/null
