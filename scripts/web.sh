@@ -21,6 +21,8 @@ jobs=$(nproc)
 version=$(sed -n 's/^set(ZORIVEK_VERSION_TEXT "\(.*\)")$/\1/p' CMakeLists.txt)
 # emcc's optimiser runs on node with Debian's own modules, wherever node is from.
 export NODE_PATH=/usr/share/nodejs
+# Qt's WebAssembly plugin, patched so that it embeds the one face it draws with.
+qt_patch=$root/scripts/qt-wasm-one-face.patch
 . "$root/scripts/qt-left-out.sh"
 
 # Qt's code generators for it are the host's own, which must be the 6.4.2 it
@@ -44,6 +46,7 @@ build_qt() {
     local work
     work=$(mktemp -d)
     "$root/scripts/qt-source.sh" "$work/src"
+    patch -d "$work/src" -p1 --quiet <"$qt_patch"
     mkdir "$work/build"
     # Static and single-threaded: a page that needs no cross-origin isolation.
     # OpenGL stays, since Qt draws windows in the browser through WebGL. Optimised
@@ -61,9 +64,9 @@ build_qt() {
     echo "Qt for WebAssembly built in $SECONDS s"
 }
 
-# The Qt is kept per Emscripten and per the way it is built: a change to either
-# builds a Qt of its own.
-qt=$cache/qt-6.4.2-wasm-emscripten-$(emcc -dumpversion)-$( (declare -p qt_left_out; declare -f build_qt) |
+# The Qt is kept per Emscripten, per patch and per the way it is built: a change to
+# any builds a Qt of its own.
+qt=$cache/qt-6.4.2-wasm-emscripten-$(emcc -dumpversion)-$( (cat "$qt_patch"; declare -p qt_left_out; declare -f build_qt) |
     sha256sum | cut -c1-12)
 
 build_game() {
