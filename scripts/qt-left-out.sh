@@ -26,4 +26,6 @@ qt_left_out=(
     -no-feature-statusbar
     -no-feature-splitter -no-feature-textbrowser -no-feature-syntaxhighlighter
     -no-feature-scroller -no-feature-sizegrip
+    # Style sheets: the game colours its controls through their palettes.
+    -no-feature-style-stylesheet
 )
