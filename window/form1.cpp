@@ -306,6 +306,7 @@ QString Form1::ShowInputBox(const QString& prompt, const QString& title, const Q
         // The reply is compared whole, so the field must not cut it.
         if (auto* field = InputBox->findChild<QLineEdit*>())
             field->setMaxLength(std::numeric_limits<int>::max());
+        KeepWindowWhenClosed(*InputBox);
     }
     QInputDialog& dialog = *InputBox;
     dialog.setWindowTitle(title);

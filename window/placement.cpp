@@ -1,5 +1,6 @@
 #include "placement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QStyle>
 #include <QTimer>
@@ -299,6 +300,37 @@ void ActivateAfterDialog([[maybe_unused]] QWidget& window)
 #ifdef Q_OS_WASM
     window.activateWindow();
 #endif
+}
+
+namespace {
+
+class HideWhenClosed : public QObject {
+public:
+    explicit HideWhenClosed(QWidget& widget) : QObject(&widget), widget(widget) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close)
+            return QObject::eventFilter(watched, event);
+        // A dialog that is hidden leaves its exec() as one that is closed does.
+        widget.hide();
+        return true;
+    }
+
+private:
+    QWidget& widget;
+};
+
+}  // namespace
+
+void KeepWindowWhenClosed(QWidget& dialog)
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    // The window that closes is the native one, made here so that it can be watched.
+    dialog.winId();
+    if (QWindow* window = dialog.windowHandle())
+        window->installEventFilter(new HideWhenClosed(dialog));
 }
 
 void KeepCaptionOnly([[maybe_unused]] QWidget& window)

@@ -15,6 +15,13 @@ void CentreFrameOn(QWidget& window, const QRect& area);
 void ActivateOnceShown(QWidget& dialog);
 void ActivateAfterDialog(QWidget& window);
 
+// A dialog that closes has Qt destroy its native window, and Qt 6.4's Wayland
+// plugin may at that moment be answering the compositor's frame callback for that
+// window on a thread of its own: the game crashed so as the dialog closed. There
+// a closed dialog is hidden instead, and its window kept for the next time it is
+// shown. Call once, before the dialog is first shown.
+void KeepWindowWhenClosed(QWidget& dialog);
+
 // In the browser the page is the whole of the game's screen: the caption that Qt
 // draws there keeps the icon and title, and drops the boxes that would maximise
 // the window over the page or close the game to a picture that no longer plays.
