@@ -302,6 +302,7 @@ void ActivateAfterDialog([[maybe_unused]] QWidget& window)
 #endif
 }
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
 namespace {
 
 class HideWhenClosed : public QObject {
@@ -323,14 +324,20 @@ private:
 
 }  // namespace
 
-void KeepWindowWhenClosed(QWidget& dialog)
+#endif
+
+void KeepWindowWhenClosed([[maybe_unused]] QWidget& dialog)
 {
+    // Qt 6.8's plugin has not crashed so, and there the window it keeps hidden
+    // spoils the next frames of the window it belongs to.
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return;
     // The window that closes is the native one, made here so that it can be watched.
     dialog.winId();
     if (QWindow* window = dialog.windowHandle())
         window->installEventFilter(new HideWhenClosed(dialog));
+#endif
 }
 
 void KeepCaptionOnly([[maybe_unused]] QWidget& window)
