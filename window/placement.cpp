@@ -11,6 +11,13 @@
 
 namespace {
 
+// Wayland compositors place windows themselves, and Qt's plugin for them has
+// faults of its own.
+bool OnWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 // The whole window, frame and all, in the middle of `area`.
 QRect Centred(const QSize& client, const QMargins& frame, const QRect& area)
 {
@@ -275,7 +282,7 @@ void CentreOnceFramed(QWidget&, const QRect&) {}
 
 void CentreFrameOn(QWidget& window, const QRect& area)
 {
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (OnWayland())
         return;
     // Where the frame is known in advance, the client area is placed inside it;
     // elsewhere the client area is centred until the manager frames it.
@@ -303,6 +310,7 @@ void ActivateAfterDialog([[maybe_unused]] QWidget& window)
 }
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+
 namespace {
 
 class HideWhenClosed : public QObject {
@@ -324,21 +332,23 @@ private:
 
 }  // namespace
 
-#endif
-
-void KeepWindowWhenClosed([[maybe_unused]] QWidget& dialog)
+void KeepWindowWhenClosed(QWidget& dialog)
 {
-    // Qt 6.8's plugin has not crashed so, and there the window it keeps hidden
-    // spoils the next frames of the window it belongs to.
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (!OnWayland())
         return;
     // The window that closes is the native one, made here so that it can be watched.
     dialog.winId();
     if (QWindow* window = dialog.windowHandle())
         window->installEventFilter(new HideWhenClosed(dialog));
-#endif
 }
+
+#else
+
+// Qt 6.8's plugin has not crashed so, and there the window kept hidden spoils the
+// next frames of the window it belongs to.
+void KeepWindowWhenClosed(QWidget&) {}
+
+#endif
 
 void KeepCaptionOnly([[maybe_unused]] QWidget& window)
 {
