@@ -22,7 +22,8 @@ version=$(sed -n 's/^set(ZORIVEK_VERSION_TEXT "\(.*\)")$/\1/p' CMakeLists.txt)
 # emcc's optimiser runs on node with Debian's own modules, wherever node is from.
 export NODE_PATH=/usr/share/nodejs
 # Qt's WebAssembly plugin, patched so that it embeds the one face it draws with.
-qt_patch=$root/scripts/qt-wasm-one-face.patch
+# HarfBuzz, within Qt, built as one unit.
+qt_patches=("$root/scripts/qt-wasm-one-face.patch" "$root/scripts/qt-harfbuzz-one-unit.patch")
 . "$root/scripts/qt-left-out.sh"
 
 # Qt's code generators for it are the host's own, which must be the 6.4.2 it
@@ -43,10 +44,12 @@ ln -sfn /usr/bin/emcc "$EMSDK/emscripten/emcc"
 build_qt() {
     [ -f "$qt/.complete" ] && return
     echo "Building Qt 6.4.2 for WebAssembly into $qt (once)"
-    local work
+    local work qt_patch
     work=$(mktemp -d)
     "$root/scripts/qt-source.sh" "$work/src"
-    patch -d "$work/src" -p1 --quiet <"$qt_patch"
+    for qt_patch in "${qt_patches[@]}"; do
+        patch -d "$work/src" -p1 --quiet <"$qt_patch"
+    done
     mkdir "$work/build"
     # Static and single-threaded: a page that needs no cross-origin isolation.
     # OpenGL stays, since Qt draws windows in the browser through WebGL. Optimised
@@ -66,7 +69,7 @@ build_qt() {
 
 # The Qt is kept per Emscripten, per patch and per the way it is built: a change to
 # any builds a Qt of its own.
-qt=$cache/qt-6.4.2-wasm-emscripten-$(emcc -dumpversion)-$( (cat "$qt_patch"; declare -p qt_left_out; declare -f build_qt) |
+qt=$cache/qt-6.4.2-wasm-emscripten-$(emcc -dumpversion)-$( (cat "${qt_patches[@]}"; declare -p qt_left_out; declare -f build_qt) |
     sha256sum | cut -c1-12)
 
 build_game() {

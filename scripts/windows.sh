@@ -15,7 +15,8 @@ root=$PWD
 cache=${ZORIVEK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zorivek}
 # Qt's Windows plugin, patched so that it probes no GPU for a window that is not
 # OpenGL's.
-qt_patch=$root/scripts/qt-windows-no-gpu-probe.patch
+# HarfBuzz, within Qt, built as one unit.
+qt_patches=("$root/scripts/qt-windows-no-gpu-probe.patch" "$root/scripts/qt-harfbuzz-one-unit.patch")
 . "$root/scripts/qt-left-out.sh"
 out=$root/build-windows
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
@@ -36,10 +37,12 @@ fi
 build_qt() {
     [ -f "$qt/.complete" ] && return
     echo "Building Qt 6.4.2 for Windows into $qt (once)"
-    local work
+    local work qt_patch
     work=$(mktemp -d)
     "$root/scripts/qt-source.sh" "$work/src"
-    patch -d "$work/src" -p1 --quiet <"$qt_patch"
+    for qt_patch in "${qt_patches[@]}"; do
+        patch -d "$work/src" -p1 --quiet <"$qt_patch"
+    done
     mkdir "$work/build"
     # Debian's tarball leaves out SQLite, wintab and iaccessible2: no SQL, tablets or
     # Direct2D, and no DirectWrite 3, which 6.4 compiles only with Direct2D.
@@ -70,7 +73,7 @@ build_qt() {
 
 # The Qt is kept per patch and per the way it is built: a change to either builds a
 # Qt of its own.
-qt=$cache/qt-6.4.2-mingw-w64-posix-$( (cat "$qt_patch"; declare -p qt_left_out; declare -f build_qt) |
+qt=$cache/qt-6.4.2-mingw-w64-posix-$( (cat "${qt_patches[@]}"; declare -p qt_left_out; declare -f build_qt) |
     sha256sum | cut -c1-12)
 
 build_game() {
