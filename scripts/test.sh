@@ -3,8 +3,8 @@
 # use, packages included, once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer (packages and the screen reader aside); then the same
 # on the other release, Debian 13 on a Debian 12 machine and 12 on a 13 one, in a
-# root of its own on a clean clone; on Debian 12, last, the Windows build under
-# Wine and the web build in a headless browser.
+# root of its own on a clean clone; on Debian 12, last, the web build in a
+# headless browser and the Windows build under Wine.
 # With --this-release, this machine's release alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,36 +17,51 @@ release=$(. /etc/os-release && echo "$VERSION_ID")
 # what CPU time would otherwise go idle: the Linux tests spend much of their time
 # waiting on the desktops they drive. (At nice 19 alone, a nested compositor still
 # missed clicks and keys.)
-builds=()
-logs=()
+declare -A builds logs
+# Usage: in_background NAME COMMAND...
 in_background() {
-    logs+=("$(mktemp)")
+    local name=$1
+    shift
+    logs[$name]=$(mktemp)
     # In a session of its own, which ends with the tests if they fail. Where the
     # kernel shares the CPU between sessions first (autogroups), idle priority alone
     # would still give the builds half of it: the session is put at the back as well.
-    setsid bash -c 'echo 19 2>/dev/null >/proc/self/autogroup; exec chrt --idle 0 "$@"' bash "$@" >"${logs[-1]}" 2>&1 &
-    builds+=($!)
+    setsid bash -c 'echo 19 2>/dev/null >/proc/self/autogroup; exec chrt --idle 0 "$@"' bash "$@" >"${logs[$name]}" 2>&1 &
+    builds[$name]=$!
     # Waited for, so that a root they use is left only once they have cleaned it up.
     trap 'for build in "${builds[@]}"; do kill -- -"$build" 2>/dev/null || true; done; wait' EXIT
 }
-wait_for_builds() {
-    local i failed=
-    for i in "${!builds[@]}"; do
-        wait "${builds[$i]}" || failed=1
-        cat "${logs[$i]}"
-        rm -f "${logs[$i]}"
+# Usage: wait_for [NAME...], all of them where none is named
+wait_for() {
+    local name failed=
+    [ $# -gt 0 ] || set -- "${!builds[@]}"
+    for name in "$@"; do
+        wait "${builds[$name]}" || failed=1
+        cat "${logs[$name]}"
+        rm -f "${logs[$name]}"
+        unset "builds[$name]" "logs[$name]"
     done
-    builds=()
-    logs=()
-    trap - EXIT
+    [ ${#builds[@]} -gt 0 ] || trap - EXIT
     [ -z "$failed" ] || exit 1
 }
+# The other release, tested after this one's Linux tests, unless told otherwise.
+other=
+if [ "${1:-}" != --this-release ]; then
+    case $release in
+        12) other=13 ;;
+        13) other=12 ;;
+        *) echo "Debian $release is neither 12 nor 13: tested on this release alone" ;;
+    esac
+fi
 # Side by side, so that neither's configure, run on one core, leaves the other idle.
+# The other release's root is made and given its packages meanwhile too: most of
+# that time goes on the network and the disk.
 if [ "$release" = 12 ]; then
-    in_background scripts/windows.sh
-    in_background scripts/web.sh
-elif [ "$release" = 13 ] && [ "${1:-}" != --this-release ]; then
-    in_background scripts/other-release.sh 12 bash -c \
+    in_background windows scripts/windows.sh
+    in_background web scripts/web.sh
+    [ -z "$other" ] || in_background root scripts/other-release.sh 13 scripts/install-deps.sh
+elif [ "$other" = 12 ]; then
+    in_background root scripts/other-release.sh 12 bash -c \
         'scripts/install-deps.sh && { scripts/windows.sh qt & windows=$!; scripts/web.sh qt && wait $windows; }'
 fi
 
@@ -58,17 +73,15 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0 \
     ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --label-exclude 'package|screen-reader'
 
-if [ "${1:-}" != --this-release ]; then
-    case $release in
-        12) scripts/other-release.sh 13 scripts/test.sh --this-release ;;
-        13) wait_for_builds
-            scripts/other-release.sh 12 scripts/test.sh --this-release ;;
-        *) echo "Debian $release is neither 12 nor 13: tested on this release alone" ;;
-    esac
+if [ -n "$other" ]; then
+    wait_for root
+    scripts/other-release.sh "$other" scripts/test.sh --this-release
 fi
 
+# The web build first, whose Qt is the smaller: the Windows one goes on meanwhile.
 if [ "$release" = 12 ]; then
-    wait_for_builds
-    scripts/windows.sh test
+    wait_for web
     scripts/web.sh test
+    wait_for windows
+    scripts/windows.sh test
 fi
