@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs, on Debian 12 or 13, whatever is missing: with "play", what building
-# and playing need; with "test" (the default), what the tests need as well.
-# Usage: scripts/install-deps.sh [play|test]
+# and playing need; with "test" (the default), what the tests need as well; with
+# "early", the part of that which the test command's builds beside the tests
+# need, so that they can start while the rest is installed.
+# Usage: scripts/install-deps.sh [play|early|test]
 set -euo pipefail
 purpose=${1:-test}
 
@@ -12,31 +14,35 @@ play=(
     qt6-base-dev libgtest-dev libx11-dev libxtst-dev
     qt6-translations-l10n fonts-dejavu-core fonts-liberation qt6-wayland
 )
+# What the builds beside the tests need: debootstrap for the other release's root
+# and, on Debian 12, which makes them, MinGW-w64 and Emscripten for the Windows and
+# web builds, with what unpacking Debian's source of Qt and packing the game take.
+early=(debootstrap dpkg-dev python3)
 # Testing: desktops of the tests' own (X servers, window managers, a Wayland
 # compositor, Orca and speech; the harness that drives them speaks to browsers too),
-# the packagers' tools and a second Debian root.
+# the packagers' tools, and on Debian 12 Wine and a headless browser.
 test=(
-    xvfb xdotool x11-utils x11-xserver-utils python3 python3-pil python3-websocket
+    xvfb xfonts-base xdotool x11-utils x11-xserver-utils python3-pil python3-websocket
     openbox fluxbox mutter xwayland
-    desktop-file-utils appstream dpkg-dev file cpio
-    dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind debootstrap
+    desktop-file-utils appstream file cpio netbase
+    dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind
     orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libglib2.0-bin dconf-gsettings-backend
 )
-# And on Debian 12, which makes them, the Windows build with Wine and the web build
-# with a headless browser.
 if [ "$(. /etc/os-release && echo "$VERSION_ID")" = 12 ]; then
-    test+=(
-        g++-mingw-w64-x86-64-posix perl xz-utils wine wine64 fonts-wine nsis python3-pefile
-        emscripten chromium
-    )
+    early+=(g++-mingw-w64-x86-64-posix perl xz-utils nsis python3 emscripten)
+    test+=(wine wine64 fonts-wine python3-pefile chromium)
 fi
-# The packagers' checkers, without what they recommend (a keyring, a mail
-# client's worth of Perl): the tests use the checkers alone.
-checkers=(lintian devscripts rpm rpmlint appstream-compose)
+# The packagers' checkers too.
+test+=(lintian devscripts rpm rpmlint appstream-compose)
+# The tools alone, without what they recommend (ffmpeg's and GStreamer's
+# libraries, a printing system, a mail client's worth of Perl, GnuPG): what a test
+# uses is named above. The game's own packages keep theirs, as a player's
+# would.
 case $purpose in
-    play) packages=("${play[@]}"); checkers=() ;;
-    test) packages=("${play[@]}" "${test[@]}") ;;
-    *) echo "usage: $0 [play|test]" >&2; exit 2 ;;
+    play) packages=("${play[@]}"); tools=() ;;
+    early) packages=("${play[@]}"); tools=("${early[@]}") ;;
+    test) packages=("${play[@]}"); tools=("${early[@]}" "${test[@]}") ;;
+    *) echo "usage: $0 [play|early|test]" >&2; exit 2 ;;
 esac
 
 missing() {
@@ -46,16 +52,16 @@ missing() {
     done
 }
 missing_packages=($(missing "${packages[@]}"))
-missing_checkers=($(missing "${checkers[@]}"))
-[ ${#missing_packages[@]} -eq 0 ] && [ ${#missing_checkers[@]} -eq 0 ] && exit 0
+missing_tools=($(missing "${tools[@]}"))
+[ ${#missing_packages[@]} -eq 0 ] && [ ${#missing_tools[@]} -eq 0 ] && exit 0
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 install() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "$@"; }
-echo "Installing: ${missing_packages[*]} ${missing_checkers[*]}"
+echo "Installing: ${missing_packages[*]} ${missing_tools[*]}"
 "${as_root[@]}" apt-get update
 [ ${#missing_packages[@]} -eq 0 ] || install "${missing_packages[@]}"
-[ ${#missing_checkers[@]} -eq 0 ] || install --no-install-recommends "${missing_checkers[@]}"
+[ ${#missing_tools[@]} -eq 0 ] || install --no-install-recommends "${missing_tools[@]}"
 # Font packages that update their folders after fontconfig's trigger has run
 # (xfonts-base, for Xvfb) leave a stale cache, which the first program to use
 # fonts would then rewrite.

@@ -8,7 +8,9 @@
 # With --this-release, this machine's release alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+# What the builds beside the tests need first: they start while the rest is
+# installed.
+scripts/install-deps.sh early
 release=$(. /etc/os-release && echo "$VERSION_ID")
 
 # The Windows and web builds are made on Debian 12, whose own Qt is the 6.4.2 they
@@ -61,9 +63,11 @@ if [ "$release" = 12 ]; then
     in_background web scripts/web.sh
     [ -z "$other" ] || in_background root scripts/other-release.sh 13 scripts/install-deps.sh
 elif [ "$other" = 12 ]; then
-    in_background root scripts/other-release.sh 12 bash -c \
-        'scripts/install-deps.sh && { scripts/windows.sh qt & windows=$!; scripts/web.sh qt && wait $windows; }'
+    in_background root scripts/other-release.sh 12 bash -c 'scripts/install-deps.sh early &&
+        { scripts/windows.sh qt & windows=$!; scripts/web.sh qt & web=$!;
+          scripts/install-deps.sh && wait $windows && wait $web; }'
 fi
+scripts/install-deps.sh
 
 scripts/build.sh build
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
