@@ -29,7 +29,7 @@ test=(
     orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libglib2.0-bin dconf-gsettings-backend
 )
 if [ "$(. /etc/os-release && echo "$VERSION_ID")" = 12 ]; then
-    early+=(g++-mingw-w64-x86-64-posix perl xz-utils nsis python3 emscripten)
+    early+=(g++-mingw-w64-x86-64-posix perl xz-utils nsis emscripten)
     test+=(wine wine64 fonts-wine python3-pefile chromium)
 fi
 # The packagers' checkers too.
