@@ -165,7 +165,11 @@ class Desktop:
         env = {name: os.environ[name] for name in PASSED_THROUGH if name in os.environ}
         home = os.path.join(self.work, "home")
         os.mkdir(home)
-        env.update(HOME=home, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        # What the helpers leave in the temporary folder when they are killed (Wine's
+        # server folder, the browser's lock) goes with the run's folder.
+        temporary = os.path.join(self.work, "tmp")
+        os.mkdir(temporary)
+        env.update(HOME=home, LANG="C.UTF-8", LC_ALL="C.UTF-8", TMPDIR=temporary)
         if self.runtime_dir:
             runtime = os.path.join(self.work, "runtime")
             os.mkdir(runtime, 0o700)
@@ -301,7 +305,9 @@ class Desktop:
         self.server.wait()
 
     def _start_bus(self):
-        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+        # Its socket in the run's folder, not in /tmp, where a killed bus leaves it.
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
+                          "--address=unix:dir=" + self.env["TMPDIR"]],
                          stdout=subprocess.PIPE, log="dbus.log")
         address = bus.stdout.readline().decode().strip()
         if not address:
