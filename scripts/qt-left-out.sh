@@ -13,7 +13,7 @@ qt_left_out=(
     -no-feature-gestures -no-feature-sharedmemory -no-feature-systemsemaphore -no-feature-pdf
     -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
     -no-feature-movie -no-feature-systemtrayicon -no-feature-undocommand
-    -no-feature-whatsthis -no-feature-jpeg -no-feature-gif -no-feature-imageformat_ppm
+    -no-feature-whatsthis -no-feature-jpeg -no-feature-gif -no-feature-ico -no-feature-imageformat_ppm
     -no-feature-imageformat_xbm
     # Widgets other than the window's, the dialogs' and what they are made of.
     -no-feature-graphicsview -no-feature-mdiarea -no-feature-dockwidget -no-feature-toolbox

@@ -22,8 +22,10 @@ version=$(sed -n 's/^set(ZORIVEK_VERSION_TEXT "\(.*\)")$/\1/p' CMakeLists.txt)
 # emcc's optimiser runs on node with Debian's own modules, wherever node is from.
 export NODE_PATH=/usr/share/nodejs
 # Qt's WebAssembly plugin, patched so that it embeds the one face it draws with.
-# HarfBuzz, within Qt, built as one unit.
-qt_patches=("$root/scripts/qt-wasm-one-face.patch" "$root/scripts/qt-harfbuzz-one-unit.patch")
+# HarfBuzz, within Qt, built as one unit; platform support that nothing here uses
+# left out.
+qt_patches=("$root/scripts/qt-wasm-one-face.patch" "$root/scripts/qt-harfbuzz-one-unit.patch"
+            "$root/scripts/qt-unused-platform-support.patch")
 . "$root/scripts/qt-left-out.sh"
 
 # Qt's code generators for it are the host's own, which must be the 6.4.2 it

@@ -14,9 +14,12 @@ cd "$(dirname "$0")/.."
 root=$PWD
 cache=${ZORIVEK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zorivek}
 # Qt's Windows plugin, patched so that it probes no GPU for a window that is not
-# OpenGL's.
-# HarfBuzz, within Qt, built as one unit.
-qt_patches=("$root/scripts/qt-windows-no-gpu-probe.patch" "$root/scripts/qt-harfbuzz-one-unit.patch")
+# OpenGL's. It and Qt Widgets are built with more of their headers precompiled.
+# HarfBuzz, within Qt, built as one unit; platform support that nothing here uses
+# left out.
+qt_patches=("$root/scripts/qt-windows-no-gpu-probe.patch" "$root/scripts/qt-windows-plugin-pch.patch"
+            "$root/scripts/qt-widgets-private-pch.patch" "$root/scripts/qt-harfbuzz-one-unit.patch"
+            "$root/scripts/qt-unused-platform-support.patch")
 . "$root/scripts/qt-left-out.sh"
 out=$root/build-windows
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
