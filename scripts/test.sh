@@ -3,8 +3,8 @@
 # use, packages included, once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer (packages and the screen reader aside); then the same
 # on the other release, Debian 13 on a Debian 12 machine and 12 on a 13 one, in a
-# root of its own on a clean clone; on Debian 12, last, the web build in a
-# headless browser and the Windows build under Wine.
+# root of its own on a clean clone; on Debian 12, last, the Windows build under
+# Wine and the web build in a headless browser.
 # With --this-release, this machine's release alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,6 +46,20 @@ wait_for() {
     [ ${#builds[@]} -gt 0 ] || trap - EXIT
     [ -z "$failed" ] || exit 1
 }
+# Usage: prefer NAME: that build takes the CPU before the others, where this user
+# may raise its priority; elsewhere they go on sharing it.
+prefer() {
+    local session=${builds[$1]} stat fields
+    echo 0 2>/dev/null >"/proc/$session/autogroup" || true
+    for stat in /proc/[0-9]*/stat; do
+        fields=$(cat "$stat" 2>/dev/null) || continue
+        # The session is the fourth field after the command's name.
+        read -r -a fields <<<"${fields##*) }"
+        [ "${fields[3]}" = "$session" ] || continue
+        stat=${stat#/proc/}
+        chrt --other --pid 0 "${stat%/stat}" 2>/dev/null || true
+    done
+}
 # The other release, tested after this one's Linux tests, unless told otherwise.
 other=
 if [ "${1:-}" != --this-release ]; then
@@ -82,10 +96,12 @@ if [ -n "$other" ]; then
     scripts/other-release.sh "$other" scripts/test.sh --this-release
 fi
 
-# The web build first, whose Qt is the smaller: the Windows one goes on meanwhile.
+# The Windows build, whose Qt is the larger, first: its tests mostly wait on Wine,
+# and leave the CPU to the web build.
 if [ "$release" = 12 ]; then
-    wait_for web
-    scripts/web.sh test
+    prefer windows
     wait_for windows
     scripts/windows.sh test
+    wait_for web
+    scripts/web.sh test
 fi
