@@ -42,6 +42,9 @@ export EMSDK=$cache/emsdk-for-debian
 mkdir -p "$EMSDK/emscripten"
 echo "EMSCRIPTEN_ROOT = 'emscripten'" >"$EMSDK/.emscripten"
 ln -sfn /usr/bin/emcc "$EMSDK/emscripten/emcc"
+# Objects compiled by clang directly, with the flags that emcc would give it.
+launcher=("-DCMAKE_C_COMPILER_LAUNCHER=$root/scripts/emcc-direct.py"
+          "-DCMAKE_CXX_COMPILER_LAUNCHER=$root/scripts/emcc-direct.py")
 
 build_qt() {
     [ -f "$qt/.complete" ] && return
@@ -60,7 +63,7 @@ build_qt() {
         -opensource -confirm-license -nomake examples -nomake tests -qt-host-path /usr \
         -no-feature-thread -no-feature-testlib "${qt_left_out[@]}" \
         -- -DCMAKE_TOOLCHAIN_FILE="$emscripten_toolchain" -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" \
-        >"$work/configure.log" 2>&1) || { tail -40 "$work/configure.log"; exit 1; }
+        "${launcher[@]}" >"$work/configure.log" 2>&1) || { tail -40 "$work/configure.log"; exit 1; }
     cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1 || { tail -40 "$work/build.log"; exit 1; }
     cmake --install "$work/build" >/dev/null
     cp "$work/src/LICENSES/LGPL-3.0-only.txt" "$work/src/LICENSES/GPL-3.0-only.txt" "$qt/"
@@ -71,7 +74,7 @@ build_qt() {
 
 # The Qt is kept per Emscripten, per patch and per the way it is built: a change to
 # any builds a Qt of its own.
-qt=$cache/qt-6.4.2-wasm-emscripten-$(emcc -dumpversion)-$( (cat "${qt_patches[@]}"; declare -p qt_left_out; declare -f build_qt) |
+qt=$cache/qt-6.4.2-wasm-emscripten-$(emcc -dumpversion)-$( (cat "${qt_patches[@]}" scripts/emcc-direct.py; declare -p qt_left_out; declare -f build_qt) |
     sha256sum | cut -c1-12)
 
 build_game() {
@@ -79,7 +82,7 @@ build_game() {
     grep -qsx "Qt6_DIR:PATH=$qt/lib/cmake/Qt6" "$out/CMakeCache.txt" || rm -rf "$out"
     cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
         -DQT_CHAINLOAD_TOOLCHAIN_FILE="$emscripten_toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" -DZORIVEK_WERROR=ON >/dev/null
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" -DZORIVEK_WERROR=ON "${launcher[@]}" >/dev/null
     # The page and the core's tests; the benchmark builds its reference itself.
     cmake --build "$out" --parallel "$jobs" --target zorivek puzzle_tests
 }
