@@ -2,7 +2,6 @@
 // size and background, one text box with one bold letter, one button, in the faces
 // the game shows where "MS Sans Serif" is missing.
 #include <QApplication>
-#include <QFontDatabase>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -12,11 +11,6 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-#ifdef Q_OS_WASM
-    // The browser offers no faces: the page brings the game's.
-    for (const char* style : {"Regular", "Bold"})
-        QFontDatabase::addApplicationFont(QStringLiteral("/fonts/LiberationSansNarrow-%1.ttf").arg(QLatin1String(style)));
-#endif
     QWidget window;
     window.setWindowTitle(QStringLiteral("Зоривек"));
     window.resize(399, 336);

@@ -20,7 +20,7 @@ play=(
 early=(debootstrap dpkg-dev python3)
 # Testing: desktops of the tests' own (X servers, window managers, a Wayland
 # compositor, Orca and speech; the harness that drives them speaks to browsers too),
-# the packagers' tools, and on Debian 12 Wine and a headless browser.
+# the packagers' tools, and on Debian 12 Wine, two browsers and what cuts the page's face.
 test=(
     xvfb xfonts-base xdotool x11-utils x11-xserver-utils python3-pil python3-websocket
     openbox fluxbox mutter xwayland
@@ -30,7 +30,7 @@ test=(
 )
 if [ "$(. /etc/os-release && echo "$VERSION_ID")" = 12 ]; then
     early+=(g++-mingw-w64-x86-64-posix perl xz-utils nsis emscripten)
-    test+=(wine wine64 fonts-wine python3-pefile chromium)
+    test+=(wine wine64 fonts-wine python3-pefile python3-fonttools python3-brotli chromium firefox-esr)
 fi
 # The packagers' checkers too.
 test+=(lintian devscripts rpm rpmlint appstream-compose)

@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer (packages and the screen reader aside); then the same
 # on the other release, Debian 13 on a Debian 12 machine and 12 on a 13 one, in a
 # root of its own on a clean clone; on Debian 12, last, the Windows build under
-# Wine and the web build in a headless browser.
+# Wine and the web build in headless Chromium and Firefox.
 # With --this-release, this machine's release alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,12 +13,13 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh early
 release=$(. /etc/os-release && echo "$VERSION_ID")
 
-# The Windows and web builds are made on Debian 12, whose own Qt is the 6.4.2 they
-# cross-build and so runs their code generators: here, or on Debian 13 in a Debian 12
-# root. Their Qt, where not built yet, and the builds themselves go on meanwhile, on
-# what CPU time would otherwise go idle: the Linux tests spend much of their time
-# waiting on the desktops they drive. (At nice 19 alone, a nested compositor still
-# missed clicks and keys.)
+# The Windows and web builds are made on Debian 12: the Windows build's Qt is the
+# 6.4.2 that Debian 12's own Qt cross-builds and whose code generators it runs, and
+# the page is proved with Debian 12's emscripten. Here, or on Debian 13 in a Debian
+# 12 root. The Windows build's Qt, where not built yet, and the build itself go on
+# meanwhile, on what CPU time would otherwise go idle: the Linux tests spend much
+# of their time waiting on the desktops they drive. (At nice 19 alone, a nested
+# compositor still missed clicks and keys.)
 declare -A builds logs
 # Usage: in_background NAME COMMAND...
 in_background() {
@@ -69,17 +70,14 @@ if [ "${1:-}" != --this-release ]; then
         *) echo "Debian $release is neither 12 nor 13: tested on this release alone" ;;
     esac
 fi
-# Side by side, so that neither's configure, run on one core, leaves the other idle.
 # The other release's root is made and given its packages meanwhile too: most of
 # that time goes on the network and the disk.
 if [ "$release" = 12 ]; then
     in_background windows scripts/windows.sh
-    in_background web scripts/web.sh
     [ -z "$other" ] || in_background root scripts/other-release.sh 13 scripts/install-deps.sh
 elif [ "$other" = 12 ]; then
     in_background root scripts/other-release.sh 12 bash -c 'scripts/install-deps.sh early &&
-        { scripts/windows.sh qt & windows=$!; scripts/web.sh qt & web=$!;
-          scripts/install-deps.sh && wait $windows && wait $web; }'
+        { scripts/windows.sh qt & windows=$!; scripts/install-deps.sh && wait $windows; }'
 fi
 scripts/install-deps.sh
 
@@ -96,12 +94,9 @@ if [ -n "$other" ]; then
     scripts/other-release.sh "$other" scripts/test.sh --this-release
 fi
 
-# The Windows build, whose Qt is the larger, first: its tests mostly wait on Wine,
-# and leave the CPU to the web build.
 if [ "$release" = 12 ]; then
     prefer windows
     wait_for windows
     scripts/windows.sh test
-    wait_for web
     scripts/web.sh test
 fi

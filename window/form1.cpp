@@ -1,6 +1,7 @@
 #include "form1.h"
 #include "face.h"
 #include "placement.h"
+#include "spoken.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>
@@ -53,23 +54,6 @@ QString FromU16(std::u16string_view text)
 std::u16string_view ToU16(const QString& text)
 {
     return {QStringView(text).utf16(), static_cast<std::size_t>(text.size())};
-}
-
-// What a screen reader says of a cell: the word it belongs to, its place in that
-// word and in the keyword, and the button over it while that is shown.
-QString SpokenCellName(int cell, bool buttonShown)
-{
-    const puzzle::CellPosition at = puzzle::PositionOfCell(cell);
-    const puzzle::RowRun& row = puzzle::Rows[static_cast<std::size_t>(at.row)];
-    const int letter = cell - row.firstCell + 1;
-    QString name = row.entry == 0
-        ? QStringLiteral("Слово без вопроса, буква %1 из %2").arg(letter).arg(row.length)
-        : QStringLiteral("Слово %1, буква %2 из %3").arg(row.entry).arg(letter).arg(row.length);
-    if (at.column == puzzle::KeywordColumn)
-        name += QStringLiteral(", ключевое слово, буква %1 из %2").arg(at.row + 1).arg(puzzle::RowCount);
-    if (buttonShown && row.entry != 0 && letter == 1)
-        name += QStringLiteral(", под кнопкой %1").arg(row.entry);
-    return name;
 }
 
 }  // namespace
@@ -141,7 +125,7 @@ void Form1::CreateCell(int cell)
     edit->setAlignment(Qt::AlignCenter);
     edit->setTextMargins(CellMargins);
     edit->setMaxLength(std::numeric_limits<int>::max());
-    edit->setAccessibleName(SpokenCellName(cell, true));
+    edit->setAccessibleName(FromU16(puzzle::SpokenCellName(cell, true)));
     if (cell == 0) {
         // A fixed background takes a fixed text colour: a dark theme's light text
         // would vanish on white.
@@ -172,7 +156,7 @@ void Form1::CreateClueButton(int entry)
     button->installEventFilter(this);
     // Return and Enter press the focused button, as Space does.
     button->setAutoDefault(true);
-    button->setAccessibleName(QStringLiteral("Вопрос %1").arg(entry));
+    button->setAccessibleName(FromU16(puzzle::SpokenClueName(entry)));
     button->setAccessibleDescription(FromU16(clue.clue));
     connect(button, &QPushButton::clicked, this, [this, entry] { OnClueButtonClick(entry); });
     Command[static_cast<std::size_t>(entry - 1)] = button;
@@ -240,7 +224,7 @@ void Form1::HideClueButton(int entry)
     }
     button->hide();
     const int cell = puzzle::Entry(entry).firstCell;
-    Cell(cell)->setAccessibleName(SpokenCellName(cell, false));
+    Cell(cell)->setAccessibleName(FromU16(puzzle::SpokenCellName(cell, false)));
 }
 
 void Form1::SetCellText(int cell, std::u16string_view text)
@@ -253,7 +237,7 @@ void Form1::OnClueButtonClick(int entry)
     // No exception may cross the event loop: this is the one place a click can fail.
     try {
         const puzzle::ClueEntry& clue = puzzle::Entry(entry);
-        Answer = ShowInputBox(FromU16(clue.clue), QString(), QStringLiteral("Вопрос %1").arg(entry));
+        Answer = ShowInputBox(FromU16(clue.clue), QString(), FromU16(puzzle::SpokenClueName(entry)));
         if (puzzle::TryAnswer(entry, ToU16(Answer), *this))
             AfterReveal(clue);
     } catch (const std::exception& failure) {
@@ -268,7 +252,7 @@ void Form1::AfterReveal(const puzzle::ClueEntry& clue)
     // The notice needs an object of its own: the window's is taken by the window.
     if (!Notice)
         Notice = new SolvedNotice(new QObject(this), this);
-    Notice->Say(QStringLiteral("Слово %1 разгадано: %2").arg(clue.number).arg(FromU16(clue.letters)));
+    Notice->Say(FromU16(puzzle::SolvedMessage(clue.number)));
     if (QWidget* hidden = std::exchange(FocusAfterReveal, nullptr))
         if (QWidget* next = NextFocusAfterReveal(hidden, clue))
             next->setFocus(Qt::TabFocusReason);

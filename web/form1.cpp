@@ -1,0 +1,312 @@
+#include "form1.h"
+
+#include "spoken.h"
+
+#include <emscripten/bind.h>
+
+#include <string>
+
+using emscripten::val;
+
+namespace {
+
+constexpr int GridMargin = 8;
+constexpr int CellPitch = 32;
+
+// The one window; the page's events reach it through the functions bound below.
+Form1* shown = nullptr;
+
+val Text(std::u16string_view text)
+{
+    return val(std::u16string(text));
+}
+
+std::string Pixels(int n)
+{
+    return std::to_string(n) + "px";
+}
+
+// A handler for a page's event, bound to the window's own arguments: `name` is one
+// of the functions bound below, and the event comes after `arguments`.
+template <typename... Arguments>
+val Handler(const char* name, Arguments... arguments)
+{
+    return val::module_property(name).call<val>("bind", val::null(), arguments...);
+}
+
+void Listen(const val& target, const char* event, const val& handler)
+{
+    target.call<void>("addEventListener", val(event), handler);
+}
+
+val Element(const val& document, const char* tag, const char* id)
+{
+    val element = document.call<val>("createElement", val(tag));
+    if (id)
+        element.set("id", val(id));
+    return element;
+}
+
+void Place(const val& control, puzzle::CellPosition at)
+{
+    val style = control["style"];
+    style.set("left", Pixels(GridMargin + CellPitch * at.column));
+    style.set("top", Pixels(GridMargin + CellPitch * at.row));
+}
+
+void OnClick(int entry, val)
+{
+    shown->OnClueButtonClick(entry);
+}
+
+void OnReply(bool confirmed, val)
+{
+    shown->OnInputBoxClosed(confirmed);
+}
+
+// Return is OK, as on the desktop; not while an input method is still composing.
+void OnFieldKey(val event)
+{
+    if (event["key"].as<std::string>() == "Enter" && !event["isComposing"].as<bool>()) {
+        event.call<void>("preventDefault");
+        shown->OnInputBoxClosed(true);
+    }
+}
+
+// Escape, or the browser's own way to close a dialog: Cancel, whatever the field
+// holds.
+void OnCancel(val event)
+{
+    event.call<void>("preventDefault");
+    shown->OnInputBoxClosed(false);
+}
+
+// A press on the page behind the dialog, which takes no input, would still take
+// the focus from the dialog's field.
+void OnPressOutside(val event)
+{
+    val dialog = val::global("document").call<val>("getElementById", val("InputBox"));
+    if (dialog["open"].as<bool>() && !dialog.call<bool>("contains", event["target"]))
+        event.call<void>("preventDefault");
+}
+
+void OnNoOfflineCopy(val why)
+{
+    val::global("console").call<void>("warn", val("no offline copy:"), why);
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(zorivek)
+{
+    emscripten::function("OnClick", &OnClick);
+    emscripten::function("OnReply", &OnReply);
+    emscripten::function("OnFieldKey", &OnFieldKey);
+    emscripten::function("OnCancel", &OnCancel);
+    emscripten::function("OnPressOutside", &OnPressOutside);
+    emscripten::function("OnNoOfflineCopy", &OnNoOfflineCopy);
+}
+
+Form1::Form1(val page)
+    : document(val::global("document")), window(Element(document, "div", "Form1")), inputBox(val::null()),
+      inputTitle(val::null()), inputPrompt(val::null()), inputField(val::null()), notice(val::null())
+{
+    shown = this;
+    window.set("className", val("window"));
+    // The order of the page is the order of Tab.
+    tabOrder.reserve(puzzle::CellCount + puzzle::EntryCount);
+    CreateClueButton(1);
+    for (int cell = 0; cell <= 15; ++cell)
+        CreateCell(cell);
+    CreateClueButton(2);
+    for (int cell = 16; cell < puzzle::CellCount; ++cell)
+        CreateCell(cell);
+    for (int entry = 3; entry <= puzzle::EntryCount; ++entry)
+        CreateClueButton(entry);
+    StackControls();
+    for (const auto& initial : puzzle::InitialLetters)
+        SetCellText(initial.cell, std::u16string_view(&initial.letter, 1));
+
+    notice = Element(document, "div", "notice");
+    notice.call<void>("setAttribute", val("role"), val("status"));
+    CreateInputBox();
+
+    // Shown whole, at once: the first frame already holds the grid.
+    page.call<void>("append", window, notice, inputBox);
+    Command[0].call<void>("focus");
+    Listen(document, "mousedown", Handler("OnPressOutside"));
+}
+
+void Form1::CreateCell(int cell)
+{
+    val edit = Element(document, "input", ("Text1_" + std::to_string(cell)).c_str());
+    edit.set("type", val("text"));
+    edit.set("className", val(cell == 0 ? "cell first" : "cell"));
+    // A cell takes what is typed as it stands: no suggestions, no corrections.
+    edit.set("autocomplete", val("off"));
+    edit.set("spellcheck", false);
+    edit.call<void>("setAttribute", val("autocapitalize"), val("off"));
+    edit.call<void>("setAttribute", val("autocorrect"), val("off"));
+    edit.call<void>("setAttribute", val("aria-label"), Text(puzzle::SpokenCellName(cell, true)));
+    Place(edit, puzzle::PositionOfCell(cell));
+    window.call<void>("append", edit);
+    Text1.push_back(edit);
+    tabOrder.push_back(edit);
+}
+
+void Form1::CreateClueButton(int entry)
+{
+    const puzzle::ClueEntry& clue = puzzle::Entry(entry);
+    const std::string name(clue.button);
+    val button = Element(document, "button", name.c_str());
+    button.set("type", val("button"));
+    button.set("className", val(entry == 2 ? "clue bold" : "clue"));
+    button.set("textContent", std::to_string(entry));
+    button.call<void>("setAttribute", val("aria-label"), Text(puzzle::SpokenClueName(entry)));
+    // The clue, as the button's description: read on the button, never shown.
+    val description = Element(document, "span", (name + "_clue").c_str());
+    description.set("hidden", true);
+    description.set("textContent", Text(clue.clue));
+    button.call<void>("setAttribute", val("aria-describedby"), val(name + "_clue"));
+    Place(button, puzzle::PositionOfCell(clue.firstCell));
+    Listen(button, "click", Handler("OnClick", entry));
+    window.call<void>("append", button, description);
+    Command.push_back(button);
+    tabOrder.push_back(button);
+}
+
+// Each button lies above the cell it covers: button 1 above cells 0 to 5, button 2
+// above cells 6 to 15, the others above every cell.
+void Form1::StackControls()
+{
+    int level = 0;
+    const auto stack = [&level](const val& control) { control["style"].set("zIndex", ++level); };
+    for (int cell = 0; cell <= 5; ++cell)
+        stack(Text1[static_cast<std::size_t>(cell)]);
+    stack(Command[0]);
+    for (int cell = 6; cell <= 15; ++cell)
+        stack(Text1[static_cast<std::size_t>(cell)]);
+    stack(Command[1]);
+    for (int cell = 16; cell < puzzle::CellCount; ++cell)
+        stack(Text1[static_cast<std::size_t>(cell)]);
+    for (int entry = 3; entry <= puzzle::EntryCount; ++entry)
+        stack(Command[static_cast<std::size_t>(entry - 1)]);
+}
+
+void Form1::CreateInputBox()
+{
+    inputBox = Element(document, "dialog", "InputBox");
+    inputTitle = Element(document, "h2", "InputBoxTitle");
+    inputPrompt = Element(document, "p", "InputBoxPrompt");
+    inputField = Element(document, "input", "InputBoxField");
+    inputField.set("type", val("text"));
+    // Never a list of earlier replies under the field, which would give away the
+    // answers found already and take the first Escape; no capital put first by a
+    // phone's keyboard, which the exact check would refuse.
+    inputField.set("autocomplete", val("off"));
+    inputField.set("spellcheck", false);
+    inputField.call<void>("setAttribute", val("autocapitalize"), val("none"));
+    inputField.call<void>("setAttribute", val("autocorrect"), val("off"));
+    inputField.call<void>("setAttribute", val("aria-labelledby"), val("InputBoxPrompt"));
+    val buttons = Element(document, "div", nullptr);
+    buttons.set("className", val("buttons"));
+    val ok = Element(document, "button", "InputBoxOK");
+    ok.set("type", val("button"));
+    ok.set("textContent", val("OK"));
+    val cancel = Element(document, "button", "InputBoxCancel");
+    cancel.set("type", val("button"));
+    cancel.set("textContent", Text(u"Отмена"));
+    buttons.call<void>("append", ok, cancel);
+    inputBox.call<void>("append", inputTitle, inputPrompt, inputField, buttons);
+    Listen(ok, "click", Handler("OnReply", true));
+    Listen(cancel, "click", Handler("OnReply", false));
+    Listen(inputField, "keydown", Handler("OnFieldKey"));
+    Listen(inputBox, "cancel", Handler("OnCancel"));
+}
+
+void Form1::HideClueButton(int entry)
+{
+    Command[static_cast<std::size_t>(puzzle::Entry(entry).number - 1)].set("hidden", true);
+    const int cell = puzzle::Entry(entry).firstCell;
+    Text1[static_cast<std::size_t>(cell)].call<void>("setAttribute", val("aria-label"),
+                                                     Text(puzzle::SpokenCellName(cell, false)));
+}
+
+void Form1::SetCellText(int cell, std::u16string_view text)
+{
+    Text1[static_cast<std::size_t>(puzzle::CheckedCell(cell))].set("value", Text(text));
+}
+
+void Form1::OnClueButtonClick(int entry)
+{
+    // The dialog is modal, but a click already on its way may still arrive.
+    if (asking != 0)
+        return;
+    const puzzle::ClueEntry& clue = puzzle::Entry(entry);
+    ShowInputBox(std::u16string(clue.clue), std::u16string(), entry);
+}
+
+void Form1::ShowInputBox(const std::u16string& prompt, const std::u16string& title, int entry)
+{
+    asking = entry;
+    inputTitle.set("textContent", Text(title));
+    inputPrompt.set("textContent", Text(prompt));
+    inputBox.call<void>("setAttribute", val("aria-label"), Text(puzzle::SpokenClueName(entry)));
+    inputBox.call<void>("setAttribute", val("aria-describedby"), val("InputBoxPrompt"));
+    inputField.set("value", val(""));
+    inputBox.call<void>("showModal");
+    inputField.call<void>("focus");
+}
+
+void Form1::OnInputBoxClosed(bool confirmed)
+{
+    const int entry = asking;
+    if (entry == 0)
+        return;
+    asking = 0;
+    Answer = confirmed ? inputField["value"].as<std::u16string>() : std::u16string();
+    inputField.set("value", val(""));
+    inputBox.call<void>("close");
+    FinishClick(entry);
+}
+
+void Form1::FinishClick(int entry)
+{
+    val button = Command[static_cast<std::size_t>(entry - 1)];
+    if (!puzzle::CheckAnswer(entry, Answer)) {
+        button.call<void>("focus");
+        return;
+    }
+    // The focus moves on before the button goes, so that it never falls to the
+    // page, and away from the word about to be written, whose letters a screen
+    // reader would read as typed keys.
+    NextFocusAfterReveal(entry).call<void>("focus");
+    puzzle::Reveal(entry, *this);
+    notice.set("textContent", Text(puzzle::SolvedMessage(entry)));
+}
+
+// The next clue in tab order, or once none is left, the next control outside the
+// word just written.
+val Form1::NextFocusAfterReveal(int entry) const
+{
+    const puzzle::ClueEntry& clue = puzzle::Entry(entry);
+    const val solved = Command[static_cast<std::size_t>(entry - 1)];
+    std::size_t at = 0;
+    while (!(tabOrder[at] == solved))
+        ++at;
+    const auto written = [&clue, this](const val& control) {
+        for (int cell = clue.firstCell; cell < clue.firstCell + clue.length; ++cell)
+            if (control == Text1[static_cast<std::size_t>(cell)])
+                return true;
+        return false;
+    };
+    for (const bool buttonsOnly : {true, false})
+        for (std::size_t step = 1; step < tabOrder.size(); ++step) {
+            const val& next = tabOrder[(at + step) % tabOrder.size()];
+            const bool isButton = next["tagName"].as<std::string>() == "BUTTON";
+            if (next["hidden"].as<bool>() || (buttonsOnly ? !isButton : written(next)))
+                continue;
+            return next;
+        }
+    return solved;
+}
