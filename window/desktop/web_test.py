@@ -1,197 +1,527 @@
-"""The web build in a headless browser, served from 127.0.0.1, played from outside
-as a person would: the window centred on the page in its faces and colours, the
-focus, Space, the modal dialog and a click on the blocked window, a wrong and a
-right reply typed in Cyrillic, the row written, Cancel and Escape; a phone's
-viewport, tapped; a reload with the server gone; and a console free of errors.
-Usage: web_test.py SITE_FOLDER"""
+"""The web page in a headless browser, Chromium or Firefox, served from 127.0.0.1
+and played from outside as a person would: the window centred on the page, its
+controls at their pixel places in their faces and colours, stacked and chained for
+Tab as on the desktop; the focus, Space, Return and a click; the modal dialog and a
+click on the page behind it; wrong, right and cancelled replies typed in Cyrillic,
+and typed markup; what a screen reader is given; a phone's screen, tapped and typed
+into; the browser's zoom at 300 %; a reload with the server gone; the page's
+policy, and a console free of errors.
+Usage: web_test.py SITE_FOLDER chromium|firefox"""
+import json
+import re
 import time
 
-from PIL import Image, ImageChops
-
 import harness
-from harness import BLUE, BUTTON_FACE, SCREEN, Desktop, blue_box, fail
+from harness import BLUE, BUTTON_FACE, WHITE, Desktop, fail
 from play_test import check_first_look, darkest, differing
 
 VERSION = "1.00"
+CLUES = {
+    1: "1. Переход вещества из твердого состояния в жидкое.",
+    2: "2. Физическая величина , измеряемая Джоулях. ",
+    3: "3. Переход вещества из жидкого состояния в твердое .",
+    5: "5. Распространенная разновидность воды в твердом состоянии.",
+    7: "7. Процесс, сопровождающийся быстрым образованием и ростом пузырьков жидкости.",
+    8: "8. Вещество, сжигаемое для получения тепла.",
+    9: "9. Вещество, сжигаемое для получения тепла.",
+}
+# Each row's first cell and column, and its length.
+ROWS = [(0, 2, 9), (9, 0, 7), (16, 0, 12), (28, 0, 11), (39, 1, 4), (43, 1, 9), (52, 1, 9), (61, 0, 7),
+        (68, 3, 7), (75, 3, 6)]
+CELLS = {first + k: (row, column + k) for row, (first, column, length) in enumerate(ROWS) for k in range(length)}
 
 
-def check_page(desktop):
-    page = desktop.page
-    if page.evaluate("document.title") != harness.TITLE:
-        fail("the page is titled %r" % page.evaluate("document.title"))
-    version = page.evaluate("document.querySelector('meta[name=version]').content")
+def cell(n):
+    return "Text1_%d" % n
+
+
+TAB_ORDER = (["Command1"] + [cell(n) for n in range(16)] + ["Command2"] + [cell(n) for n in range(16, 81)]
+             + ["Command%d" % n for n in range(3, 10)])
+# Bottom first: each button above the cell it covers.
+STACKING = ([cell(n) for n in range(6)] + ["Command1"] + [cell(n) for n in range(6, 16)] + ["Command2"]
+            + [cell(n) for n in range(16, 81)] + ["Command%d" % n for n in range(3, 10)])
+
+# Every control of the window, as the page lays it out and draws it.
+CONTROLS = """(() => {
+  const window = document.getElementById("Form1").getBoundingClientRect();
+  return [...document.querySelectorAll("#Form1 input, #Form1 button")].map((control) => {
+    const box = control.getBoundingClientRect(), style = getComputedStyle(control);
+    return {id: control.id, left: box.left - window.left, top: box.top - window.top, width: box.width,
+            height: box.height, family: style.fontFamily, weight: style.fontWeight, size: style.fontSize,
+            background: style.backgroundColor, z: Number(style.zIndex), text: control.value || control.textContent,
+            label: control.getAttribute("aria-label"), limit: control.maxLength};
+  });
+})()"""
+
+
+class Page:
+    """The page's own state, read as the browser holds it."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.page = desktop.page
+
+    def js(self, expression):
+        return self.page.evaluate(expression)
+
+    def focused(self):
+        return self.js("document.activeElement ? document.activeElement.id : null")
+
+    def dialog_open(self):
+        return self.js("document.getElementById('InputBox').open")
+
+    def value(self, control):
+        return self.js("document.getElementById(%s).value" % json.dumps(control))
+
+    def hidden(self, control):
+        return self.js("document.getElementById(%s).hidden" % json.dumps(control))
+
+    def window_box(self):
+        return self.js("(() => { const b = document.getElementById('Form1').getBoundingClientRect();"
+                       " return [b.left, b.top, b.width, b.height, innerWidth, innerHeight]; })()")
+
+    def wait_for_dialog(self, entry):
+        harness.wait_for("the dialog of clue %d" % entry, lambda: self.dialog_open()
+                         and self.js("document.getElementById('InputBoxPrompt').textContent").startswith(
+                             "%d. " % entry), 10)
+        harness.wait_for("the dialog's field to take the focus", lambda: self.focused() == "InputBoxField", 5)
+
+    def wait_closed(self, how):
+        harness.wait_for("the dialog to close by " + how, lambda: not self.dialog_open(), 10)
+
+
+def check_page(page):
+    if page.js("document.title") != harness.TITLE:
+        fail("the page is titled %r" % page.js("document.title"))
+    if page.js("document.documentElement.lang") != "ru":
+        fail("the page does not declare Russian")
+    version = page.js("document.querySelector('meta[name=version]').content")
     if version != VERSION:
         fail("the page gives version %r" % version)
+    policy = page.js("document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
+    for part in ("default-src 'none'", "script-src 'self' 'wasm-unsafe-eval'", "style-src 'self'"):
+        if part not in policy:
+            fail("the page's policy lacks %r: %s" % (part, policy))
+    if "unsafe-inline" in policy or "unsafe-eval'" in policy.replace("wasm-unsafe-eval'", ""):
+        fail("the page's policy lets inline or evaluated script run: " + policy)
 
 
-def check_placement(desktop, shot):
-    """The window, frame and caption included, in the middle of the page."""
+def check_layout(page, desktop, shot):
+    """The window in the middle of the page, with no caption: the browser's tab
+    carries the title. Every control at its pixel place, in its face, stacked."""
+    left, top, width, height, page_width, page_height = page.window_box()
+    if (width, height) != (399, 336):
+        fail("the window is %sx%s" % (width, height))
+    if abs(2 * left + width - page_width) > 1 or abs(2 * top + height - page_height) > 1:
+        fail("the window at %s,%s is not centred on the page of %sx%s" % (left, top, page_width, page_height))
     x, y = desktop.origin()
-    if desktop.pixel(shot, x + 398, y + 335) != BLUE or desktop.pixel(shot, x + 399, y + 100) == BLUE:
-        fail("the client area at %d,%d is not 399x336" % (x, y))
-    # What differs from the page's background is the window, frame and caption.
-    background = Image.new("RGB", shot.size, desktop.pixel(shot, 0, 0))
-    drawn = ImageChops.difference(shot, background).convert("L").getbbox()
-    left, top, right, bottom = drawn
-    if not (left < x and top < y - 10 and right > x + 399 and bottom > y + 336):
-        fail("no frame or caption around the window: %s" % (drawn,))
-    off_x, off_y = left + right - SCREEN[0], top + bottom - SCREEN[1]
-    if abs(off_x) > 1 or abs(off_y) > 1:
-        fail("the window %s is off the page's centre by %.1f,%.1f" % (drawn, off_x / 2, off_y / 2))
-    # The caption holds the title's letters: light pixels beside the icon.
-    caption = shot.crop((left + 24, top + 4, left + 120, y - 6)).convert("L")
-    if max(caption.getdata()) < 200:
-        fail("the caption shows no title")
+    # A window at a half pixel is drawn from the pixel either side.
+    if abs(x - left) > 0.5 or abs(y - top) > 0.5:
+        fail("the blue begins at %d,%d, the window at %s,%s" % (x, y, left, top))
+    above = desktop.pixel(shot, x + 200, y - 3)
+    if above == BLUE or above != desktop.pixel(shot, x + 200, y - 40):
+        fail("something is drawn above the window")
+
+    controls = {c["id"]: c for c in page.js(CONTROLS)}
+    if sorted(controls) != sorted(TAB_ORDER):
+        fail("the window holds %s" % sorted(controls))
+    for n, (row, column) in CELLS.items():
+        c = controls[cell(n)]
+        place = (c["left"], c["top"], c["width"], c["height"])
+        if place != (8 + 32 * column, 8 + 32 * row, 33, 33):
+            fail("cell %d lies at %s" % (n, place))
+        if (c["weight"], c["size"]) != ("700", "24px") or not c["family"].startswith('"Zorivek Narrow"'):
+            fail("cell %d is in %s %s %s" % (n, c["weight"], c["size"], c["family"]))
+        # No length limit: the browser's own is none.
+        if c["limit"] != -1:
+            fail("cell %d takes at most %s characters" % (n, c["limit"]))
+    for entry, (bx, by) in harness.BUTTONS.items():
+        c = controls["Command%d" % entry]
+        if (c["left"], c["top"], c["width"], c["height"]) != (bx, by, 33, 33) or c["text"] != str(entry):
+            fail("button %d: %s" % (entry, c))
+        face = ("700", "16px") if entry == 2 else ("400", "18px")
+        if (c["weight"], c["size"]) != face or c["background"] != "rgb(128, 128, 255)":
+            fail("button %d is %s %s on %s" % (entry, c["weight"], c["size"], c["background"]))
+    if controls[cell(0)]["background"] != "rgb(255, 255, 255)":
+        fail("cell 0 is %s" % controls[cell(0)]["background"])
+    stacked = [c["id"] for c in sorted(controls.values(), key=lambda c: c["z"])]
+    if stacked != STACKING:
+        fail("the controls are stacked %s" % stacked)
+    # What is on top at each button's middle is the button, and the cell beside it
+    # at its far side.
+    for entry, (bx, by) in harness.BUTTONS.items():
+        found = page.js("(() => { const w = document.getElementById('Form1').getBoundingClientRect();"
+                        " return document.elementFromPoint(w.left + %d, w.top + %d).id; })()" % (bx + 16, by + 16))
+        if found != "Command%d" % entry:
+            fail("%s lies above button %d" % (found, entry))
+
+    shown = {n: controls[cell(n)]["text"] for n in CELLS if controls[cell(n)]["text"]}
+    expected = dict(zip((2, 13, 20, 32, 42, 46, 52, 53, 54, 55, 56, 57, 58, 59, 60, 65, 69, 76), "АГРЕГАСОСТОЯНИЕНОЕ"))
+    if shown != expected:
+        fail("the cells show %s at start" % shown)
+    # The face the page brings, loaded for the first frame: its letters are drawn
+    # in it, and its widest capitals fit a cell.
+    loaded = page.js("[...document.fonts].filter((f) => f.family.includes('Zorivek') && f.status === 'loaded')"
+                     ".map((f) => f.weight + ' ' + f.unicodeRange)")
+    if not any(face.startswith(("700", "bold")) and "U+4" in face.upper() for face in loaded):
+        fail("the cells' face is not loaded: %s" % loaded)
+    widths = page.js("(() => { const c = document.createElement('canvas').getContext('2d');"
+                     " c.font = 'bold 24px \"Zorivek Narrow\"';"
+                     " return [...'ЩШЖЮЫМФ'].map((l) => c.measureText(l).width); })()")
+    if max(widths) > 29:
+        fail("the widest capitals are %s pixels wide: more than a cell holds" % widths)
+
+
+def check_tab_order(page, desktop):
+    if page.focused() != "Command1":
+        fail("%s has the focus at start, not button 1" % page.focused())
+    walked = ["Command1"]
+    for _ in range(len(TAB_ORDER) - 1):
+        desktop.key("Tab")
+        walked.append(page.focused())
+    if walked != TAB_ORDER:
+        wrong = next(i for i, (a, b) in enumerate(zip(walked, TAB_ORDER)) if a != b)
+        fail("Tab reached %s after %s, not %s" % (walked[wrong], walked[wrong - 1], TAB_ORDER[wrong]))
+    page.js("document.getElementById('Command1').focus()")
+
+
+def ask(page, desktop, entry, how):
+    """Opens a clue's dialog by a click, or by Space or Return on its button."""
+    if how == "click":
+        desktop.click_button(entry)
+    else:
+        page.js("document.getElementById('Command%d').focus()" % entry)
+        desktop.key(how)
+    page.wait_for_dialog(entry)
+    prompt = page.js("document.getElementById('InputBoxPrompt').textContent")
+    if prompt != CLUES.get(entry, prompt):
+        fail("clue %d's dialog asks %r" % (entry, prompt))
+    if page.value("InputBoxField") != "":
+        fail("clue %d's field opens with %r" % (entry, page.value("InputBoxField")))
+    labels = page.js("[...document.querySelectorAll('#InputBox button')].map((b) => b.textContent)")
+    if labels != ["OK", "Отмена"] or page.js("document.getElementById('InputBoxTitle').textContent") != "":
+        fail("the dialog shows %s" % labels)
+
+
+def reply(page, desktop, entry, text, way="Return"):
+    """Types a reply into the open dialog, checks that the field holds it whole,
+    and closes the dialog by Return, Escape or its Cancel button."""
+    # Capitals by the keyboard where the browser's keys have them.
+    if text == text.lower():
+        desktop.type(text)
+    else:
+        type_any(page, desktop, text)
+    held = page.value("InputBoxField")
+    if held != text:
+        fail("the field holds %r after %r was typed" % (held, text))
+    if way == "Отмена":
+        page.js("document.getElementById('InputBoxCancel').scrollIntoView()")
+        box = page.js("(() => { const b = document.getElementById('InputBoxCancel').getBoundingClientRect();"
+                      " return [b.left + b.width / 2, b.top + b.height / 2]; })()")
+        desktop.click(*box)
+    else:
+        desktop.key(way)
+    page.wait_closed(way)
+
+
+def solved(page, desktop, entry):
+    """The page's word, and what it shows: the button gone and its cell in place."""
+    hidden = page.hidden("Command%d" % entry)
+    face = desktop.button_face(desktop.screenshot(), entry)
+    if hidden != (face == WHITE) or face not in (WHITE, BUTTON_FACE):
+        fail("button %d is hidden: %s, but shows %s" % (entry, hidden, face))
+    return hidden
+
+
+def check_dialog(page, desktop):
+    """Modal: a click on the page behind changes nothing and leaves the keys in the
+    field; keys never leave the dialog for the page. Wrong replies and Cancel
+    leave the button, with the focus back on it; the right one removes it, writes
+    its row and hands the focus on to the next clue; its word is said once."""
+    ask(page, desktop, 1, "space")
+    desktop.click_button(5)
+    time.sleep(0.3)
+    if not page.dialog_open() or page.focused() != "InputBoxField":
+        fail("a click on the page behind the dialog closed it or took its keys: %s" % page.focused())
+    for _ in range(4):
+        desktop.key("Tab")
+        inside = page.js("document.getElementById('InputBox').contains(document.activeElement)"
+                         " || !document.getElementById('Form1').contains(document.activeElement)")
+        if not inside:
+            fail("Tab took the keys from the dialog to %s" % page.focused())
+    page.js("document.getElementById('InputBoxField').focus()")
+    reply(page, desktop, 1, "плавление")
+    if not solved(page, desktop, 1):
+        fail("the reply typed into the dialog did not solve entry 1")
+    if page.focused() != "Command2" or page.hidden("Command5"):
+        fail("after entry 1, %s has the focus and button 5 is hidden: %s" % (page.focused(), page.hidden("Command5")))
+    shot = desktop.screenshot()
+    if darkest(desktop.cell_inside(shot, 0, 3)) >= 60:
+        fail("cell 1 shows no letter after entry 1 was solved")
+    if desktop.button_face(shot, 5) != BUTTON_FACE:
+        fail("the click on the blocked button 5 reached it")
+
+    before = desktop.screenshot()
+    # Wrong: in capitals, with a blank after, another entry's answer; then right.
+    for text in ("СНЕГ", "снег ", "вода", "плавление"):
+        ask(page, desktop, 5, "click")
+        reply(page, desktop, 5, text)
+        if solved(page, desktop, 5) or page.focused() != "Command5":
+            fail("the reply %r solved entry 5 or left the focus on %s" % (text, page.focused()))
+    if page.js("document.getElementById('notice').textContent") != "Слово 1 разгадано: ПЛАВЛЕНИЕ":
+        fail("a wrong reply was announced")
+    ask(page, desktop, 5, "Return")
+    reply(page, desktop, 5, "снег")
+    if not solved(page, desktop, 5):
+        fail("the right reply left button 5")
+    letters = [page.value(cell(n)) for n in range(39, 43)]
+    if letters != list("СНЕГ") or page.focused() != "Command6":
+        fail("row 4 shows %s and %s has the focus" % (letters, page.focused()))
+    if page.js("document.getElementById('notice').textContent") != "Слово 5 разгадано: СНЕГ":
+        fail("the solved word is not announced: %r" % page.js("document.getElementById('notice').textContent"))
+    after = desktop.screenshot()
+    # Each cell of the row exactly like one that showed the same letter at start.
+    for column, reference in ((1, (6, 1)), (2, (6, 7)), (3, (6, 9)), (4, (4, 4))):
+        count = differing(desktop.cell_inside(after, 4, column), desktop.cell_inside(before, *reference))
+        if count:
+            fail("row 4, column %d differs from its letter by %d pixels" % (column, count))
+
+    # Cancel by its button and by Escape, whatever the field holds; an earlier
+    # reply is never offered, so the first Escape closes the dialog.
+    for way in ("Отмена", "Escape"):
+        ask(page, desktop, 2, "click")
+        reply(page, desktop, 2, "энергия", way)
+        if solved(page, desktop, 2) or page.focused() != "Command2":
+            fail("%s solved entry 2 or left the focus on %s" % (way, page.focused()))
+    ask(page, desktop, 2, "click")
+    reply(page, desktop, 2, "эн", "Escape")
+    if page.js("document.getElementById('notice').textContent") != "Слово 5 разгадано: СНЕГ":
+        fail("the notice changed without a word solved")
+
+
+def check_hidden_button(page, desktop):
+    """A solved button takes no focus: Tab passes from the cell before it to the
+    cell after."""
+    ask(page, desktop, 2, "click")
+    reply(page, desktop, 2, "энергия")
+    if page.focused() != "Command3":
+        fail("after entry 2, %s has the focus" % page.focused())
+    page.js("document.getElementById('Text1_15').focus()")
+    desktop.key("Tab")
+    if page.focused() != cell(16):
+        fail("Tab from cell 15 went to %s, past the hidden button 2" % page.focused())
+
+
+def check_markup(page, desktop):
+    """Whatever is typed is text: into a cell, and as a reply."""
+    markup = "<img src=x onerror=alert(1)>"
+    page.js("document.getElementById('Text1_30').focus()")
+    type_any(page, desktop, markup)
+    ask(page, desktop, 9, "click")
+    type_any(page, desktop, markup)
+    desktop.key("Return")
+    page.wait_closed("Return")
+    if page.value(cell(30)) != markup or page.js("document.querySelectorAll('img').length") != 0:
+        fail("the markup typed became %r and %d images" % (page.value(cell(30)),
+                                                           page.js("document.querySelectorAll('img').length")))
+    if solved(page, desktop, 9):
+        fail("markup solved entry 9")
+
+
+def type_any(page, desktop, text):
+    """Text with capitals and signs, which not every browser here is driven to type
+    by keys: committed as an input method does, where the browser can."""
+    if hasattr(page.page, "insert_text"):
+        page.page.insert_text(text)
+    else:
+        desktop.type(text)
+
+
+def check_accessibility(page, desktop):
+    """What the browser gives a screen reader, where it tells: Chromium's tree."""
+    if not hasattr(page.page, "ax_tree"):
+        return
+    nodes = page.page.ax_tree()
+
+    def named(role):
+        return {n.get("name", {}).get("value"): n for n in nodes
+                if n.get("role", {}).get("value") == role and not n.get("ignored")}
+    buttons = named("button")
+    for entry in (3, 4, 6, 9):
+        node = buttons.get("Вопрос %d" % entry)
+        if not node or node.get("description", {}).get("value") != CLUES.get(entry, node.get(
+                "description", {}).get("value")):
+            fail("no button Вопрос %d with its clue: %s" % (entry, node))
+    if "Вопрос 1" in buttons or "Вопрос 5" in buttons:
+        fail("a solved clue's button is still offered")
+    boxes = named("textbox")
+    for name, value in (("Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10", "А"),
+                        ("Слово 1, буква 1 из 9", "П"), ("Слово 7, буква 1 из 7, под кнопкой 7", ""),
+                        ("Слово без вопроса, буква 4 из 9, ключевое слово, буква 7 из 10", "Т")):
+        node = boxes.get(name)
+        if not node or node.get("value", {}).get("value", "") != value:
+            fail("no cell %r holding %r: %s" % (name, value, node))
+    status = [n for n in nodes if n.get("role", {}).get("value") == "status"]
+    if len(status) != 1:
+        fail("the page has %d live regions for solved words" % len(status))
+
+    ask(page, desktop, 3, "click")
+    nodes = page.page.ax_tree()
+    dialogs = [n for n in nodes if n.get("role", {}).get("value") == "dialog" and not n.get("ignored")]
+    if len(dialogs) != 1 or dialogs[0].get("name", {}).get("value") != "Вопрос 3" \
+            or dialogs[0].get("description", {}).get("value") != CLUES[3]:
+        fail("the open dialog is given as %s" % dialogs)
+    field = [n for n in nodes if n.get("role", {}).get("value") == "textbox" and not n.get("ignored")
+             and n.get("name", {}).get("value") == CLUES[3]]
+    if len(field) != 1:
+        fail("the dialog's field is not named by its clue")
+    # The page behind the dialog is out of reach.
+    if any(n.get("name", {}).get("value") == "Вопрос 4" and not n.get("ignored") for n in nodes):
+        fail("the page behind the dialog is offered while it is open")
+    desktop.key("Escape")
+    page.wait_closed("Escape")
 
 
 def check_offline(desktop):
     """With the server gone, the page comes back from the service worker's copy,
-    and plays: by keys alone, Tab through the 16 cells after button 1 to button 2."""
-    page = desktop.page
+    and plays: by keys alone, Tab from button 3 to button 4, and its reply."""
+    page = Page(desktop)
     harness.wait_for("the service worker to keep the page",
-                     lambda: page.evaluate("navigator.serviceWorker.controller !== null"), 30)
+                     lambda: page.js("navigator.serviceWorker.controller !== null"), 30)
     desktop.stop_serving()
-    page.reload()
-    harness.wait_for("the window to be painted blue without the network", desktop.blue_corner, 60)
-    desktop.wait_until_idle()
-    before = desktop.screenshot()
-    check_first_look(desktop, before)
-    desktop.key(*["Tab"] * 17, "space")
-    desktop.reply("энергия", desktop.wait_for_dialog(before), before)
-    if not desktop.solved(2):
-        fail("offline, Tab to button 2 and its right reply did not solve entry 2")
+    desktop.page.reload()
+    harness.wait_for("the window without the network", desktop.blue_corner, 30)
+    if page.focused() != "Command1":
+        fail("offline, %s has the focus at start" % page.focused())
+    page.js("document.getElementById('Command3').focus()")
+    desktop.key("Tab", "space")
+    page.wait_for_dialog(4)
+    reply(page, desktop, 4, "конденсация")
+    if not solved(page, desktop, 4):
+        fail("offline, the right reply did not solve entry 4")
 
 
-def check_phone(desktop):
+def check_phone(desktop, browser_name):
     """On a phone's screen the whole window shows without scrolling; a tap asks a
-    clue, and a reply typed there is taken letter for letter."""
-    page = desktop.page
-    page.emulate(360, 640, 3, mobile=True)
+    clue and puts the focus in the field, so that the on-screen keyboard opens;
+    what that keyboard commits, and keys typed, reach the field once each."""
+    page = Page(desktop)
+    desktop.page.emulate(360, 640, 3, mobile=True)
     desktop.serve()
-    page.navigate(desktop.url)
-
-    def window_shown():
-        box = blue_box(page.screenshot())
-        return box if box and abs((box[2] - box[0]) * 336 - (box[3] - box[1]) * 399) < 3 * 399 else None
-    box = harness.wait_for("the window on the phone", window_shown, 60)
-    desktop.wait_until_idle()
-    shot = page.screenshot()
-    box = blue_box(shot)
-    scale = (box[2] - box[0]) / 399
-    if box[0] <= 0 or box[1] <= 0 or box[2] >= shot.size[0] or box[3] >= shot.size[1]:
-        fail("the window %s does not fit the phone's screen %s" % (box, shot.size))
-    if not page.evaluate("document.scrollingElement.scrollWidth <= innerWidth && "
-                         "document.scrollingElement.scrollHeight <= innerHeight"):
+    desktop.page.navigate(desktop.url)
+    harness.wait_for("the window on the phone", lambda: page.js("!!document.getElementById('Form1')"), 30)
+    left, top, width, height, _, _ = page.window_box()
+    shown = page.js("[visualViewport.width, visualViewport.height, visualViewport.scale]")
+    if left < 0 or top < 0 or left + width > shown[0] or top + height > shown[1]:
+        fail("the window %s does not fit the phone's screen %s" % ((left, top, width, height), shown))
+    if not page.js("document.scrollingElement.scrollWidth <= innerWidth && "
+                   "document.scrollingElement.scrollHeight <= innerHeight"):
         fail("the page scrolls on the phone")
+    shot = desktop.page.screenshot()
+    box = harness.blue_box(shot)
+    if not box or box[2] - box[0] < 1000:
+        fail("the phone shows the window %s pixels across, not its screen's width" % (box,))
 
-    # Touches land in the page's own pixels, which the phone shows zoomed out.
-    ratio = page.evaluate("devicePixelRatio * visualViewport.scale")
-
-    def at(left, top):
-        """A point of the window, in the screenshot and as the screen is touched."""
-        x, y = box[0] + left * scale, box[1] + top * scale
-        return (int(x), int(y)), (x / ratio, y / ratio)
-    # Clue 7's prompt is the longest: wider than the phone's screen on one line.
-    left, top = harness.BUTTONS[7]
-    _, touch = at(left + 16, top + 16)
-    # Where the button's face shows, inside its border and away from its digit.
-    face, _ = at(left + 5, top + 5)
-    page.tap(*touch)
-
-    def dialog_shown():
-        now = page.screenshot()
-        now.paste(shot.crop(box), box)
-        return harness.changed(shot, now).getbbox()
-    harness.wait_for("the tapped clue's dialog", dialog_shown, 10)
-    desktop.wait_until_idle()
-    dialog = dialog_shown()
-    if dialog[0] <= 0 or dialog[2] >= shot.size[0]:
-        fail("the dialog %s is cut by the phone's screen %s" % (dialog, shot.size))
-    # A tap into the field hands the page's focus to the input field that Qt keeps
-    # for a phone's on-screen keyboard, which opens for it.
-    if page.evaluate("document.activeElement.tagName") == "INPUT":
-        fail("the on-screen keyboard's field has the focus before the field was tapped")
-    page.tap((dialog[0] + dialog[2]) / 2 / ratio, dialog[3] / ratio - 61)
-    harness.wait_for("the on-screen keyboard's field to take the focus",
-                     lambda: page.evaluate("document.activeElement.tagName") == "INPUT", 5)
-    page.type("кипение")
-    page.key("Return")
-
-    def solved():
-        return page.screenshot().getpixel(face) == harness.WHITE
-    harness.wait_for("entry 7 solved by the reply typed on the phone", solved, 10)
+    for entry, word, commit in ((7, "кипение", True), (8, "топливо", False)):
+        centre = page.js("(() => { const b = document.getElementById('Command%d').getBoundingClientRect();"
+                         " return [b.left + b.width / 2, b.top + b.height / 2]; })()" % entry)
+        desktop.page.tap(*centre)
+        page.wait_for_dialog(entry)
+        box = page.js("(() => { const b = document.getElementById('InputBox').getBoundingClientRect();"
+                      " return [b.left, b.right]; })()")
+        if box[0] < 0 or box[1] > shown[0]:
+            fail("the dialog %s is cut by the phone's screen" % box)
+        if commit and hasattr(desktop.page, "insert_text"):
+            desktop.page.insert_text(word)
+        else:
+            desktop.type(word)
+        if page.value("InputBoxField") != word:
+            fail("on the phone the field holds %r for %r" % (page.value("InputBoxField"), word))
+        desktop.key("Return")
+        page.wait_closed("Return")
+        if not page.hidden("Command%d" % entry):
+            fail("the reply typed on the phone did not solve entry %d" % entry)
+    desktop.page.emulate(*harness.SCREEN)
 
 
-def test(site):
-    with Desktop(site, "browser") as desktop:
-        page = desktop.page
+def check_zoom(desktop):
+    """A whiteboard's 1920x1080 at the browser's 300 %: the window three times as
+    large, drawn crisply, centred, and played as at 100 %."""
+    page = Page(desktop)
+    desktop.page.emulate(640, 360, 3)
+    desktop.serve()
+    desktop.page.navigate(desktop.url)
+    harness.wait_for("the window at 300 %", lambda: page.js("!!document.getElementById('Form1')"), 30)
+    left, top, width, height, page_width, page_height = page.window_box()
+    if (width, height) != (399, 336) or abs(2 * left + width - page_width) > 1 or abs(
+            2 * top + height - page_height) > 1:
+        fail("at 300 %% the window lies at %s" % ((left, top, width, height),))
+    shot = desktop.page.screenshot()
+    box = harness.blue_box(shot)
+    if not box or (box[2] - box[0], box[3] - box[1]) != (1197, 1008) or abs(box[0] - left * 3) > 2 \
+            or abs(box[1] - top * 3) > 2:
+        fail("at 300 %% the window shows at %s" % (box,))
+    # Crisp: the border between two cells is three whole pixels of one colour, and
+    # a letter's stroke is drawn from the face, not a picture enlarged.
+    x0, y0 = box[0], box[1]
+    across = [shot.getpixel((x0 + 3 * (8 + 32 * 5) + dx, y0 + 3 * (8 + 32 * 6) + 45)) for dx in range(-2, 5)]
+    border = [p for p in across if p != WHITE]
+    if len(border) != 3 or len(set(border)) != 1:
+        fail("at 300 %% the border between two cells is drawn %s" % across)
+    inside = (x0 + 3 * (8 + 32 * 4) + 4, y0 + 3 * (8 + 32 * 6) + 4)
+    letter = shot.crop(inside + (inside[0] + 3 * 33 - 8, inside[1] + 3 * 33 - 8))
+    greys = sum(1 for p in letter.convert("L").getdata() if 40 < p < 215)
+    inked = sum(1 for p in letter.convert("L").getdata() if p <= 40)
+    if inked < 300 or greys > inked / 3:
+        fail("at 300 %% the letter Т is blurred: %d inked, %d grey" % (inked, greys))
+    centre = page.js("(() => { const b = document.getElementById('Command3').getBoundingClientRect();"
+                     " return [b.left + b.width / 2, b.top + b.height / 2]; })()")
+    desktop.page.click(*centre)
+    page.wait_for_dialog(3)
+    reply(page, desktop, 3, "отвердевание")
+    if not page.hidden("Command3"):
+        fail("at 300 % the right reply did not solve entry 3")
+    desktop.page.emulate(*harness.SCREEN)
+
+
+def check_policy(desktop):
+    """The page's policy stops script that is not the page's own, an inline
+    handler and an inline script alike, and says so."""
+    page = Page(desktop)
+    page.js("document.body.insertAdjacentHTML('beforeend', "
+            "'<img id=injected src=zorivek.png onload=\"window.ranInline = 1\">')")
+    page.js("(() => { const s = document.createElement('script'); s.textContent = 'window.ranInline = 2';"
+            " document.body.append(s); })()")
+    harness.wait_for("the injected picture to load", lambda: page.js("document.getElementById('injected').complete"))
+    time.sleep(0.5)
+    if page.js("window.ranInline") is not None:
+        fail("the page ran inline script %s" % page.js("window.ranInline"))
+    reported = harness.wait_for("the policy's reports of the blocked script", lambda: len(
+        [e for e in desktop.page.errors() if re.search(r"Content.Security.Policy|CSP", e)]) >= 2 or None, 10)
+    return reported
+
+
+def test(site, browser_name):
+    with Desktop(site, browser_name) as desktop:
         desktop.start_game()
-        check_page(desktop)
-        before = desktop.screenshot()
-        check_placement(desktop, before)
-        check_first_look(desktop, before)
-
-        # Keys alone: the focus is on button 1, so Space asks its clue. A click on
-        # the blocked window changes nothing, and the keys still go to the dialog.
-        desktop.key("space")
-        dialog = desktop.wait_for_dialog(before)
-        desktop.click_button(5)
-        time.sleep(0.5)
-        if desktop.wait_for_dialog(before, 1) != dialog:
-            fail("the click on the blocked window moved or closed the dialog")
-        desktop.reply("плавление", dialog, before)
-        if not desktop.solved(1):
-            fail("the reply typed into the dialog did not solve entry 1")
-        if darkest(desktop.cell_inside(desktop.screenshot(), 0, 3)) >= 60:
-            fail("cell 1 shows no letter after entry 1 was solved")
-        if desktop.button_face(desktop.screenshot(), 5) != BUTTON_FACE:
-            fail("the click on the blocked button 5 reached it")
-
-        # The mouse: a wrong reply leaves the button, the right one removes it.
-        if desktop.answer(5, "вода"):
-            fail("a wrong reply removed button 5")
-        if not desktop.answer(5, "снег"):
-            fail("the right reply left button 5")
-        after = desktop.screenshot()
-        # Row 4 now shows С Н Е Г, each cell exactly like one that showed the same
-        # letter at start.
-        for column, reference in ((1, (6, 1)), (2, (6, 7)), (3, (6, 9)), (4, (4, 4))):
-            count = differing(desktop.cell_inside(after, 4, column), desktop.cell_inside(before, *reference))
-            if count:
-                fail("row 4, column %d differs from its letter by %d pixels" % (column, count))
-
-        # Cancel, by its button and by Escape: the dialog goes, the clue stays.
-        for way in ("Отмена", "Escape"):
-            shot = desktop.before_asking()
-            desktop.click_button(2)
-            left, top, right, bottom = desktop.wait_for_dialog(shot)
-            desktop.type("энергия")
-            if way == "Escape":
-                desktop.key("Escape")
-            else:
-                desktop.click(right - 54, bottom - 28)
-            harness.wait_for("the dialog to close by " + way,
-                             lambda: desktop.pixel(desktop.screenshot(), left + 6, top + 6)
-                             == desktop.pixel(shot, left + 6, top + 6), 10)
-            if desktop.solved(2):
-                fail("%s solved entry 2" % way)
-
-        # The caption that Qt draws has no close box to stop the game at a still
-        # picture: a click where it would be changes nothing.
-        x, y = desktop.origin()
+        page = Page(desktop)
+        check_page(page)
         shot = desktop.screenshot()
-        desktop.click(x + 388, y - 14)
-        time.sleep(0.5)
-        desktop.wait_until_idle()
-        if desktop.page_exit_status() is not None or harness.changed(shot, desktop.screenshot()).getbbox():
-            fail("a click at the caption's end closed or changed the window")
-
+        check_first_look(desktop, shot)
+        check_layout(page, desktop, shot)
+        check_tab_order(page, desktop)
+        check_dialog(page, desktop)
+        check_hidden_button(page, desktop)
+        check_markup(page, desktop)
+        check_accessibility(page, desktop)
         check_offline(desktop)
-        check_phone(desktop)
-        errors = page.errors()
+        check_phone(desktop, browser_name)
+        check_zoom(desktop)
+        errors = desktop.page.errors()
         if errors:
             fail("the page's console shows errors: %s" % errors)
-    print("web test passed")
+        check_policy(desktop)
+    print("web test passed in %s" % browser_name)
 
 
 if __name__ == "__main__":
