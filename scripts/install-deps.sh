@@ -29,8 +29,8 @@ test=(
     orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libglib2.0-bin dconf-gsettings-backend
 )
 if [ "$(. /etc/os-release && echo "$VERSION_ID")" = 12 ]; then
-    early+=(g++-mingw-w64-x86-64-posix perl xz-utils nsis emscripten)
-    test+=(wine wine64 fonts-wine python3-pefile python3-fonttools python3-brotli chromium firefox-esr)
+    early+=(g++-mingw-w64-x86-64-posix perl xz-utils nsis emscripten python3-fonttools python3-brotli)
+    test+=(wine wine64 fonts-wine python3-pefile chromium firefox-esr)
 fi
 # The packagers' checkers too.
 test+=(lintian devscripts rpm rpmlint appstream-compose)
