@@ -1,89 +1,112 @@
-"""Start-up benchmark of the web build: the game's page and the same page with the
-least Qt window (bench/reference.cpp, built as the game is) in its place, in turn,
-in headless Chromium on 127.0.0.1. A cold start is a browser with a new profile,
-nothing cached; a warm one is the same page opened again in that browser. Prints
-the medians of the time from navigation to the first frame that shows the
-window's blue, the game's ratios, and the bytes a server sends gzipped.
+"""Start-up benchmark of the web page: the game's page and a static page that shows
+the same 90 controls with no script (the game's own page as it stands once built,
+its scripts taken out, with the same style and faces), in turn, in headless
+Chromium on 127.0.0.1. A cold start is a browser with a new profile, nothing
+cached; a warm one is the same page opened again in that browser. Prints the
+medians of the time from navigation to the first frame with content, as the
+browser itself times it, with the game's ratios; checks that the game's first
+frame that shows the window already shows its grid and letters; and prints the
+bytes a server sends gzipped.
 Needs scripts/web.sh first.
 Usage: /usr/bin/python3 bench/web.py [RUNS]"""
-import base64
 import gzip
-import io
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 
-from PIL import Image
-
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "window", "desktop"))
 import harness  # noqa: E402
+from play_test import darkest  # noqa: E402
 
-BUILD = os.path.join(here, "..", "build-web")
-# A patch of both windows' client areas, wherever each centres itself.
-PATCH = {"x": 330, "y": 250, "width": 40, "height": 40, "scale": 1}
+SITE = os.path.join(here, "..", "build-web", "site")
+BROWSER = "chromium" if "chromium" in harness.DESKTOPS else "browser"
+# What the page loads before its first frame; the service worker fetches the rest
+# afterwards.
+FIRST_VISIT = ("index.html", "zorivek.css", "zorivek.js", "zorivek.wasm", "cells.woff2", "digits.woff2")
 
 
-def reference_site(work):
-    """The game's page with the reference program in the game's place."""
-    site = os.path.join(work, "reference")
-    # Built as the game is, but only for this benchmark; emcc's optimiser needs
-    # Debian's node modules, as in scripts/web.sh.
-    subprocess.run(["cmake", "--build", BUILD, "--target", "zorivek_reference"], check=True,
-                   stdout=subprocess.DEVNULL, env=dict(os.environ, NODE_PATH="/usr/share/nodejs"))
-    shutil.copytree(os.path.join(BUILD, "site"), site)
-    for suffix in (".js", ".wasm"):
-        shutil.copy(os.path.join(BUILD, "bench", "zorivek_reference" + suffix), os.path.join(site, "zorivek" + suffix))
+def static_site(work):
+    """The game's page as it stands once built, without its scripts."""
+    with harness.Desktop(SITE, BROWSER) as desktop:
+        desktop.start_game()
+        page = desktop.page.evaluate("""(() => {
+          const page = document.documentElement.cloneNode(true);
+          page.querySelectorAll('script, dialog, link[rel=manifest]').forEach((e) => e.remove());
+          return '<!doctype html>\\n' + page.outerHTML;
+        })()""")
+    site = os.path.join(work, "static")
+    shutil.copytree(SITE, site, ignore=shutil.ignore_patterns("service-worker.js", "zorivek.js", "zorivek.wasm"))
+    with open(os.path.join(site, "index.html"), "w") as out:
+        out.write(page)
     return site
 
 
-def blue_shown(page):
-    try:
-        data = page.call("Page.captureScreenshot", format="png", clip=PATCH)["data"]
-    except RuntimeError:
-        return False  # between the old page and the new
-    patch = Image.open(io.BytesIO(base64.b64decode(data))).convert("RGB")
-    return any(pixel == harness.BLUE for pixel in patch.getdata())
+def first_contentful_paint(page):
+    return page.evaluate("""new Promise((done) => {
+      const seen = () => performance.getEntriesByName('first-contentful-paint')[0];
+      if (seen()) return done(seen().startTime);
+      new PerformanceObserver(() => seen() && done(seen().startTime)).observe({type: 'paint', buffered: true});
+    })""") / 1000
 
 
-def first_frame(desktop):
-    """Seconds from navigation to the first frame with the window's blue."""
+def start(desktop, check_grid):
+    """Seconds from navigation to the first frame with content; with
+    `check_grid`, also that the first screenshot that shows the window shows
+    its letters."""
     page = desktop.page
     page.navigate("about:blank")
-    start = time.monotonic()
     page.call("Page.navigate", url=desktop.url)
-    while not blue_shown(page):
-        if time.monotonic() - start > 60:
-            harness.fail("no blue within a minute")
-    return time.monotonic() - start
+    if check_grid:
+        while True:
+            try:
+                shot = page.screenshot()
+            except RuntimeError:
+                continue  # between the old page and the new
+            box = harness.blue_box(shot)
+            if box:
+                break
+        desktop.by_pixels, desktop.found_at = True, box[:2]
+        if darkest(desktop.cell_inside(shot, 0, 4)) >= 60 or desktop.button_face(shot, 1) != harness.BUTTON_FACE:
+            harness.fail("the first frame that shows the window shows no grid")
+    harness.wait_for("the page to load", lambda: page.evaluate("document.readyState") == "complete", 60)
+    return first_contentful_paint(page)
 
 
-def transferred(site):
-    return sum(len(gzip.compress(open(os.path.join(folder, name), "rb").read(), 9))
-               for folder, _, names in os.walk(site) for name in names if not folder.endswith("licences"))
+def sent(site, names=None):
+    """Bytes as a server that compresses with gzip sends them."""
+    total = 0
+    for folder, _, files in os.walk(site):
+        for name in files:
+            path = os.path.join(folder, name)
+            if names is None or os.path.relpath(path, site) in names:
+                total += len(gzip.compress(open(path, "rb").read(), 6))
+    return total
 
 
 def main(runs):
     work = tempfile.mkdtemp(prefix="zorivek-bench-")
     try:
-        sites = {"game": os.path.join(BUILD, "site"), "reference": reference_site(work)}
+        sites = {"game": SITE, "static": static_site(work)}
         cold = {name: [] for name in sites}
         warm = {name: [] for name in sites}
         for _ in range(runs):
             for name, site in sites.items():
-                with harness.Desktop(site, "browser") as desktop:
-                    cold[name].append(first_frame(desktop))
-                    warm[name].append(first_frame(desktop))
+                with harness.Desktop(site, BROWSER) as desktop:
+                    cold[name].append(start(desktop, name == "game"))
+                    time.sleep(0.5)
+                    warm[name].append(start(desktop, False))
+        print("runs of each: %d" % runs)
         for label, times in (("cold", cold), ("warm", warm)):
-            game, reference = statistics.median(times["game"]), statistics.median(times["reference"])
-            print("%s browser: game %.0f ms, least window %.0f ms, ratio %.2f"
-                  % (label, 1000 * game, 1000 * reference, game / reference))
-        for name, site in sites.items():
-            print("%s: %.1f MB sent gzipped" % (name, transferred(site) / 1e6))
+            game, static = statistics.median(times["game"]), statistics.median(times["static"])
+            print("%s browser, navigation to first frame: game %.0f ms, static page %.0f ms, ratio %.2f"
+                  % (label, 1000 * game, 1000 * static, game / static))
+        print("the game's first frame showed its grid in each of %d cold starts" % runs)
+        print("sent gzipped: %.1f KB before the first frame, %.1f KB with all that the service worker keeps"
+              % (sent(SITE, FIRST_VISIT) / 1000, sent(SITE) / 1000))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
