@@ -16,7 +16,8 @@ play=(
 )
 # What the builds beside the tests need: debootstrap for the other release's root
 # and, on Debian 12, which makes them, MinGW-w64 and Emscripten for the Windows and
-# web builds, with what unpacking Debian's source of Qt and packing the game take.
+# web builds, with what unpacking Debian's source of Qt, packing the game and
+# cutting the page's face take.
 early=(debootstrap dpkg-dev python3)
 # Testing: desktops of the tests' own (X servers, window managers, a Wayland
 # compositor, Orca and speech; the harness that drives them speaks to browsers too),

@@ -1,6 +1,6 @@
-# What the Windows and web builds of Qt leave out, sourced by scripts/windows.sh and
-# scripts/web.sh: parts of Qt that the game, its dialogs (QInputDialog, QMessageBox)
-# and its tests never use, and that took about a sixth of each build. What stays in
+# What the Windows build of Qt leaves out, sourced by scripts/windows.sh: parts of
+# Qt that the game, its dialogs (QInputDialog, QMessageBox) and its tests never
+# use, and that took about a sixth of the build. What stays in
 # though unused is what Qt's own sources need: the Windows styles draw tab bars and
 # item views, Qt Widgets' compatibility code names the main window's bars, and its
 # module header the file system model.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Unpacks Debian 12's qt6-base 6.4.2 source package into the folder given, from the
 # archive the machine's apt already uses, through a sources list of our own: the
-# machine's apt configuration stays as it is. The Windows and web builds build
-# their Qt from it. Its lists and caches are its own too: the two builds fetch at
-# the same time, and apt's shared source cache is not safe for two writers.
+# machine's apt configuration stays as it is. The Windows build builds its Qt from
+# it. Its lists and caches are its own too: it fetches while the tests install
+# their packages, and apt's shared source cache is not safe for two writers.
 # Usage: scripts/qt-source.sh FOLDER
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
