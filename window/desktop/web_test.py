@@ -8,7 +8,10 @@ into; the browser's zoom at 300 %; a reload with the server gone; the page's
 policy, and a console free of errors.
 Usage: web_test.py SITE_FOLDER chromium|firefox"""
 import json
+import os
 import re
+import shutil
+import tempfile
 import time
 
 import harness
@@ -382,6 +385,30 @@ def check_accessibility(page, desktop):
     page.wait_closed("Escape")
 
 
+def check_update(desktop):
+    """A new build on the server: once the browser has looked for one, the page is
+    the new build's, and the old build's files are gone, though the browser's own
+    cache still holds them."""
+    page = Page(desktop)
+    harness.wait_for("the service worker to keep the page",
+                     lambda: page.js("navigator.serviceWorker.controller !== null"), 30)
+    kept = page.js("caches.keys()")
+    if len(kept) != 1 or not kept[0].startswith("zorivek-" + VERSION + "-"):
+        fail("the service worker keeps %s" % kept)
+    for name, old, new in (("index.html", 'content="%s"' % VERSION, 'content="%s-next"' % VERSION),
+                           ("service-worker.js", kept[0], kept[0] + "-next")):
+        path = os.path.join(desktop.game_path, name)
+        text = open(path, encoding="utf-8").read()
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(text.replace(old, new))
+    page.js("navigator.serviceWorker.getRegistration().then((r) => r.update())")
+    harness.wait_for("the new build's files alone to be kept",
+                     lambda: page.js("caches.keys()") == [kept[0] + "-next"], 30)
+    desktop.page.reload()
+    harness.wait_for("the new build's page", lambda: page.js(
+        "document.querySelector('meta[name=version]').content") == VERSION + "-next", 30)
+
+
 def check_offline(desktop):
     """With the server gone, the page comes back from the service worker's copy,
     and plays: by keys alone, Tab from button 3 to button 4, and its reply."""
@@ -502,6 +529,24 @@ def check_policy(desktop):
 
 
 def test(site, browser_name):
+    # Served from a copy, which the update check changes as a new build would.
+    work = tempfile.mkdtemp(prefix="zorivek-web-")
+    try:
+        served = os.path.join(work, "site")
+        shutil.copytree(site, served)
+        # Built a day ago, as a server's files may be: the browser then keeps its
+        # copies a while without asking the server again.
+        day_ago = time.time() - 86400
+        for folder, _, names in os.walk(served):
+            for name in names:
+                os.utime(os.path.join(folder, name), (day_ago, day_ago))
+        play(served, browser_name)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("web test passed in %s" % browser_name)
+
+
+def play(site, browser_name):
     with Desktop(site, browser_name) as desktop:
         desktop.start_game()
         page = Page(desktop)
@@ -514,6 +559,7 @@ def test(site, browser_name):
         check_hidden_button(page, desktop)
         check_markup(page, desktop)
         check_accessibility(page, desktop)
+        check_update(desktop)
         check_offline(desktop)
         check_phone(desktop, browser_name)
         check_zoom(desktop)
@@ -521,7 +567,6 @@ def test(site, browser_name):
         if errors:
             fail("the page's console shows errors: %s" % errors)
         check_policy(desktop)
-    print("web test passed in %s" % browser_name)
 
 
 if __name__ == "__main__":
