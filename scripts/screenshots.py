@@ -2,7 +2,9 @@
 a private Xvfb, through the tests' harness): the window with a few entries solved,
 then the same window with a clue's dialog open over it, a reply half typed. Each
 picture is cropped to the frames that openbox draws around the game's windows.
-Usage: screenshots.py ZORIVEK OUT-FOLDER"""
+With a web build's folder, the page on a phone's screen too, in headless
+Chromium, its dialog open over a few words solved.
+Usage: screenshots.py ZORIVEK OUT-FOLDER [SITE]"""
 import os
 import sys
 
@@ -24,7 +26,38 @@ def frames(desktop, *windows):
             max(x + w for x, _, w, _ in boxes), max(y + h for _, y, _, h in boxes))
 
 
-def take(game, out):
+def phone(site, out):
+    browser = "chromium" if "chromium" in harness.DESKTOPS else "browser"
+    with Desktop(site, browser) as desktop:
+        desktop.start_game()
+        page = desktop.page
+        page.emulate(360, 640, 2, mobile=True)
+        page.navigate(desktop.url)
+        harness.wait_for("the window on the phone",
+                         lambda: page.evaluate("!!document.getElementById('Form1')"), 30)
+
+        def tap(control):
+            box = page.evaluate("(() => { const b = document.getElementById('%s').getBoundingClientRect();"
+                                " return [b.left + b.width / 2, b.top + b.height / 2]; })()" % control)
+            page.tap(*box)
+
+        def field_focused():
+            return page.evaluate("document.activeElement.id") == "InputBoxField"
+        for entry, answer in SOLVED + ((ASKED, TYPED),):
+            tap("Command%d" % entry)
+            harness.wait_for("clue %d's dialog" % entry, field_focused, 10)
+            page.insert_text(answer)
+            if entry != ASKED:
+                page.key("Return")
+                harness.wait_for("clue %d solved" % entry,
+                                 lambda: page.evaluate("document.getElementById('Command%d').hidden" % entry), 10)
+        desktop.wait_until_idle()
+        page.screenshot().save(os.path.join(out, "phone.png"))
+
+
+def take(game, out, site=None):
+    if site:
+        phone(site, out)
     letters = "".join(answer for _, answer in SOLVED) + TYPED
     with Desktop(game, "openbox", keys=letters) as desktop:
         desktop.start_game()
