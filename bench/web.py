@@ -23,7 +23,7 @@ import harness  # noqa: E402
 from play_test import darkest  # noqa: E402
 
 SITE = os.path.join(here, "..", "build-web", "site")
-BROWSER = "chromium" if "chromium" in harness.DESKTOPS else "browser"
+BROWSER = "chromium"
 # What the page loads before its first frame; the service worker fetches the rest
 # afterwards.
 FIRST_VISIT = ("index.html", "zorivek.css", "zorivek.js", "zorivek.wasm", "cells.woff2", "digits.woff2")

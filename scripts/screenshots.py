@@ -27,8 +27,7 @@ def frames(desktop, *windows):
 
 
 def phone(site, out):
-    browser = "chromium" if "chromium" in harness.DESKTOPS else "browser"
-    with Desktop(site, browser) as desktop:
+    with Desktop(site, "chromium") as desktop:
         desktop.start_game()
         page = desktop.page
         page.emulate(360, 640, 2, mobile=True)

@@ -1,9 +1,10 @@
 """One way to run the real game on a desktop of the test's own and watch it as a
 person would: a private X server, a window manager or a Wayland compositor on it,
 a session bus or none, the game in an environment built from nothing, its pixels,
-and keys and clicks from outside. The web build's desktop is a headless browser
-on a page served from 127.0.0.1: there the same screenshots, keys and clicks go
-through the browser (browser.py).
+and keys and clicks from outside. The web build's desktop is a browser, Chromium
+or Firefox, on a page served from 127.0.0.1: headless, or on the X server for a
+screen reader; there the same screenshots, keys and clicks go through the
+browser (browser.py).
 
 Everything a run starts carries a mark in its environment, so that whatever is
 left at the end, the game's own children included, is found and ended."""
@@ -41,7 +42,7 @@ WINDOW_MANAGERS = {
     # Tells no frame before it maps a window; its toolbar takes the screen's foot.
     "fluxbox": ["fluxbox"],
 }
-DESKTOPS = ["none", "wayland", "browser"] + list(WINDOW_MANAGERS)
+DESKTOPS = ["none", "wayland"] + list(browser.BROWSERS) + list(WINDOW_MANAGERS)
 
 # What a sanitized build needs to hear from the test's own caller; nothing else of
 # the caller's environment reaches the game.
@@ -113,6 +114,20 @@ def processes_marked(mark):
     return found
 
 
+def processes_in_session(session):
+    """Pids of the live processes of a session."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                fields = stat.read().rpartition(")")[2].split()
+        except (OSError, ValueError):
+            continue
+        if fields[0] != "Z" and int(fields[3]) == session:
+            found.append(int(entry))
+    return found
+
+
 def describe(pid):
     try:
         with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
@@ -121,11 +136,24 @@ def describe(pid):
         return str(pid)
 
 
+def own_processes(command):
+    """The command in a PID namespace of its own, whose /proc shows only what runs
+    in it. Where the test is not root, a user namespace lets it make one, under
+    the test's own user id: the buses refuse a client that calls itself root
+    there. The propagation of "/" is left alone, for in a chroot "/" need not be
+    a mount; unshare makes /proc private before it mounts the namespace's own
+    over it. Ending unshare ends the command, and the kernel then ends all else
+    in the namespace."""
+    user = [] if os.geteuid() == 0 else ["--user", "--map-current-user"]
+    return ["unshare", *user, "--pid", "--fork", "--kill-child", "--mount-proc", "--propagation", "unchanged",
+            *command]
+
+
 class Desktop:
     """A context: a private X server with the chosen desktop on it, and the game."""
 
     def __init__(self, game, desktop="none", bus=True, runtime_dir=True, keys="", screen_reader=False,
-                 wine_prefix=None):
+                 wine_prefix=None, headless=None):
         if desktop not in DESKTOPS:
             fail("no such desktop: " + desktop)
         if screen_reader and not bus:
@@ -156,8 +184,13 @@ class Desktop:
         self.clicks_take_keys = False
         # The class that the game's windows carry: Wine names them after the .exe.
         self.game_class = "zorivek.exe" if wine_prefix else "zorivek"
-        # In the browser, `game` is the folder of the web build's files.
+        # In the browser, `game` is the folder of the web build's files. The browser
+        # is headless unless told otherwise, or a screen reader is to read it.
         self.page = None
+        self.browser = None
+        self.headless = not screen_reader if headless is None else headless
+        if desktop in browser.BROWSERS and screen_reader and self.headless:
+            fail("a screen reader reads a browser on the X server, not a headless one")
 
     # The environment -------------------------------------------------------
 
@@ -204,7 +237,7 @@ class Desktop:
 
     def __enter__(self):
         try:
-            if self.desktop == "browser":
+            if self.desktop in browser.BROWSERS and self.headless:
                 self._start_browser()
                 return self
             self._start_xvfb()
@@ -219,12 +252,18 @@ class Desktop:
                 self._start_bus()
             if self.desktop == "wayland":
                 self._start_wayland()
-            elif self.desktop != "none":
+            elif self.desktop in WINDOW_MANAGERS:
                 self._start_window_manager(WINDOW_MANAGERS[self.desktop])
+            elif self.desktop in browser.BROWSERS:
+                # As on a person's desktop, a window manager gives the browser's
+                # window the focus, and with it the X server's keys.
+                self._start_window_manager(WINDOW_MANAGERS["openbox"])
             if self.screen_reader:
                 self._start_screen_reader()
             if self.wine_prefix:
                 self._start_wine()
+            if self.desktop in browser.BROWSERS:
+                self._start_browser()
         except BaseException as failure:
             if isinstance(failure, Failure):
                 self._dump()
@@ -249,10 +288,21 @@ class Desktop:
         """Ends everything the run started, and whatever those started in turn."""
         if self.page:
             self.page.close()
-        for mark in (self.game_mark, self.run_mark):
-            for pid in processes_marked(mark):
+        if self.browser:
+            # Chromium's processes have lost the mark (run_processes); they all stay
+            # in the browser's own session.
+            with contextlib.suppress(OSError):
+                os.killpg(self.browser.pid, signal.SIGKILL)
+        # Again until none is left: a browser forks new processes until it is killed.
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            marked = processes_marked(self.game_mark) + processes_marked(self.run_mark)
+            if not marked:
+                break
+            for pid in marked:
                 with contextlib.suppress(OSError):
                     os.kill(pid, signal.SIGKILL)
+            time.sleep(0.02)
         for process in self.started + ([self.game] if self.game else []):
             with contextlib.suppress(OSError):
                 process.kill()
@@ -281,10 +331,15 @@ class Desktop:
                  lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0)
 
     def _start_browser(self):
-        """Chromium, and a web server for the game's folder, on 127.0.0.1 alone."""
-        self.spawn(browser.command(self.work, os.geteuid() == 0), log="chromium.log")
-        address = wait_for("the browser's DevTools", lambda: browser.devtools_address(self.log("chromium.log")))
-        self.page = browser.Page(address)
+        """The browser, headless or on the X server (with its accessibility on for
+        a screen reader), and a web server for the game's folder, on 127.0.0.1
+        alone."""
+        command, address_in, page = browser.BROWSERS[self.desktop]
+        argv, env = command(self.work, os.geteuid() == 0, headless=self.headless, accessibility=self.screen_reader)
+        log = self.desktop + ".log"
+        self.browser = self.spawn(argv, env=dict(self.env, **env), log=log, start_new_session=True)
+        address = wait_for("the browser's remote protocol", lambda: address_in(self.log(log)), 60)
+        self.page = page(address)
         self.page.emulate(*SCREEN)
         self.serve()
 
@@ -359,22 +414,37 @@ class Desktop:
         self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], log="atspi-bus.log")
         self.spawn(["/usr/libexec/at-spi2-registryd"], log="registryd.log")
         self.run("gsettings", "set", "org.gnome.desktop.interface", "toolkit-accessibility", "true")
-        # Not --replace: that ends every Orca of the user, another run's included.
-        # The session bus is the run's own, so no Orca of the desktop's is on it.
-        orca = self.spawn(["orca"], log="orca.log")
+        # Orca refuses to start beside any other Orca of its user, the player's own
+        # or another run's, and --replace would end those: it runs where it sees
+        # only its own processes. The session bus is the run's own, so no Orca of
+        # the desktop's is on it.
+        orca = self.spawn(own_processes(["orca"]), log="orca.log")
         try:
-            wait_for("the screen reader to speak", lambda: self.spoken(), 30)
+            self._wait_for_speech(orca, "orca.log")
         except Failure:
+            if orca.poll() is not None:
+                raise
             # Seen once on a fresh machine: Orca never spoke. Show why, and start it
             # again as its user would.
             sys.stderr.write("Orca is silent; starting it again. Its log:\n%s\n" % self.log("orca.log")[-2000:])
             orca.kill()
-            self.spawn(["orca"], log="orca-again.log")
-            wait_for("the screen reader to speak", lambda: self.spoken(), 30)
+            orca.wait()
+            self._wait_for_speech(self.spawn(own_processes(["orca"]), log="orca-again.log"), "orca-again.log")
+
+    def _wait_for_speech(self, orca, log):
+        """Waits until the screen reader speaks; fails at once, in its own words,
+        where it ends first."""
+        def heard():
+            if orca.poll() is not None:
+                fail("Orca ended with status %d before it spoke: %s"
+                     % (orca.returncode, self.log(log).strip()[-2000:] or "no word in its log"))
+            return self.spoken()
+        wait_for("the screen reader to speak", heard, 30)
 
     def spoken(self):
         """What the screen reader has said so far, in order: (text, language) for
-        each utterance, with an echoed key as "CHAR x"."""
+        each utterance, with an echoed character as "CHAR x" and an echoed key as
+        "KEY x"."""
         path = os.path.join(self.speech_log, "speech-dispatcher.log")
         if not os.path.exists(path):
             return []
@@ -386,7 +456,8 @@ class Desktop:
             data = found.group(1)
             if data.startswith("SET self LANGUAGE "):
                 language = data.split()[-1]
-            elif data.startswith("<speak>") or data.startswith("CHAR "):
+            # Orca 48 sends a one-letter key as a KEY command.
+            elif data.startswith(("<speak>", "CHAR ", "KEY ")):
                 text = re.sub(r"<[^>]*>", "", data).strip()
                 if text:
                     said.append((text, language))
@@ -454,7 +525,7 @@ class Desktop:
 
     def _open_page(self):
         self.by_pixels = True
-        self.game = self.started[0]  # the browser: the page ends only with it
+        self.game = self.browser  # the page ends only with it
         self.page.navigate(self.url)
         self.found_at = wait_for("the window to be painted blue", self.blue_corner, 60)
         self.wait_until_idle()
@@ -728,9 +799,16 @@ class Desktop:
             time.sleep(0.05)
         fail("neither button %d nor its cell shows" % entry)
 
+    def run_processes(self):
+        """Pids of what the run started and is still running: what carries its
+        mark, and the browser's session, whose Chromium processes write their
+        titles over their environment and the mark with it."""
+        session = processes_in_session(self.browser.pid) if self.browser else []
+        return sorted(set(processes_marked(self.run_mark) + session))
+
     def desktop_ticks(self):
         total = 0
-        for pid in processes_marked(self.run_mark):
+        for pid in self.run_processes():
             with contextlib.suppress(OSError, IndexError, ValueError):
                 fields = open("/proc/%d/stat" % pid).read().rpartition(")")[2].split()
                 total += int(fields[11]) + int(fields[12])

@@ -14,6 +14,7 @@ import shutil
 import tempfile
 import time
 
+import browser
 import harness
 from harness import BLUE, BUTTON_FACE, WHITE, Desktop, fail
 from play_test import check_first_look, darkest, differing
@@ -246,13 +247,13 @@ def check_dialog(page, desktop):
     time.sleep(0.3)
     if not page.dialog_open() or page.focused() != "InputBoxField":
         fail("a click on the page behind the dialog closed it or took its keys: %s" % page.focused())
-    for _ in range(4):
-        desktop.key("Tab")
-        inside = page.js("document.getElementById('InputBox').contains(document.activeElement)"
-                         " || !document.getElementById('Form1').contains(document.activeElement)")
-        if not inside:
-            fail("Tab took the keys from the dialog to %s" % page.focused())
-    page.js("document.getElementById('InputBoxField').focus()")
+    # Tab walks the dialog's own controls, and back, never the page behind it.
+    walked = []
+    for key in ("Tab", "Tab", "shift+Tab", "shift+Tab"):
+        desktop.key(key)
+        walked.append(page.focused())
+    if walked != ["InputBoxOK", "InputBoxCancel", "InputBoxOK", "InputBoxField"]:
+        fail("Tab and Shift+Tab in the dialog went to %s" % walked)
     reply(page, desktop, 1, "плавление")
     if not solved(page, desktop, 1):
         fail("the reply typed into the dialog did not solve entry 1")
@@ -332,12 +333,12 @@ def check_markup(page, desktop):
 
 
 def type_any(page, desktop, text):
-    """Text with capitals and signs, which not every browser here is driven to type
-    by keys: committed as an input method does, where the browser can."""
-    if hasattr(page.page, "insert_text"):
-        page.page.insert_text(text)
-    else:
+    """Text with capitals and signs: by keys where the browser takes any character
+    as a key, else committed as an input method does."""
+    if isinstance(page.page, browser.FirefoxPage):
         desktop.type(text)
+    else:
+        page.page.insert_text(text)
 
 
 def check_accessibility(page, desktop):

@@ -1,0 +1,251 @@
+"""The harness's browsers, each on a small page of its own: a field, a button and
+a modal dialog under a Content-Security-Policy. In Chromium and in Firefox, one
+script: navigation, scripts and their values, a screenshot's pixels, a click, a
+Cyrillic word typed and read back, Return, Escape, Tab, a phone's viewport, a
+tap and text committed as its keyboard commits it, a console free of errors;
+then, in a run of its own, a page that breaks its policy and logs errors, all of
+which must be reported. Nothing of either run may be left. Prints each
+browser's times.
+Usage: browser_test.py [--display] [chromium|firefox ...]
+With --display, the browsers run on the harness's X server, not headless."""
+import os
+import tempfile
+import time
+
+from PIL import Image
+
+import browser
+import harness
+from harness import BLUE, Desktop, fail, wait_for
+
+POLICY = '<meta http-equiv="Content-Security-Policy" content="default-src \'self\'">'
+HEAD = """<!DOCTYPE html>
+<html lang="ru"><head><meta charset="utf-8">
+%s
+<meta name="viewport" content="width=device-width">
+<title>Проба</title>
+<link rel="stylesheet" href="page.css">
+<script src="%s" defer></script>
+</head>"""
+PAGE = (HEAD % (POLICY, "page.js")) + """<body>
+<div id="swatch"></div>
+<input id="field" autocomplete="off">
+<button id="ask">Вопрос</button>
+<dialog id="dialog" aria-label="Вопрос 1"><form method="dialog">
+<input id="reply" autocomplete="off"><button id="ok" value="ok">OK</button></form></dialog>
+</body></html>
+"""
+# The inline script is what the policy forbids; the page's own file logs an error
+# and throws one.
+BROKEN = (HEAD % (POLICY, "noisy.js")) + """<body>
+<script>document.title = "inline script ran";</script>
+</body></html>
+"""
+STYLE = """body { margin: 0; background: white; }
+#swatch { position: absolute; left: 0; top: 0; width: 100px; height: 100px; background: rgb(0, 0, 255); }
+#field { position: absolute; left: 120px; top: 10px; width: 200px; height: 30px; }
+#ask { position: absolute; left: 120px; top: 60px; width: 120px; height: 40px; }
+"""
+SCRIPT = """window.seen = [];
+const dialog = document.getElementById("dialog");
+document.getElementById("ask").addEventListener("click", () => {
+    dialog.returnValue = "";
+    document.getElementById("reply").value = "";
+    dialog.showModal();
+});
+dialog.addEventListener("close", () => seen.push("close " + dialog.returnValue + " "
+    + document.getElementById("reply").value));
+document.addEventListener("pointerdown", (event) => seen.push("pointerdown " + event.pointerType));
+"""
+NOISY = """console.error("намеренная ошибка");
+setTimeout(() => { throw new Error("намеренное исключение"); }, 0);
+"""
+
+# Where the button is, in CSS pixels: its centre.
+BUTTON = (180, 80)
+FIELD = (220, 25)
+
+
+def make_site(folder):
+    # Browsers ask for it: a missing one is an error in the console.
+    Image.new("RGB", (16, 16), BLUE).save(os.path.join(folder, "favicon.ico"))
+    for name, text in (("index.html", PAGE), ("broken.html", BROKEN), ("page.css", STYLE), ("page.js", SCRIPT),
+                       ("noisy.js", NOISY)):
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as file:
+            file.write(text)
+
+
+def expect(what, got, wanted):
+    if got != wanted:
+        fail("%s: %r, not %r" % (what, got, wanted))
+
+
+def active(page):
+    return page.evaluate("document.activeElement.id")
+
+
+def check_scripts(page):
+    expect("the title", page.evaluate("document.title"), "Проба")
+    expect("a value with every JSON type",
+           page.evaluate("({list: [1, 'два', null, true, 2.5], nested: {empty: {}}, none: undefined})"),
+           {"list": [1, "два", None, True, 2.5], "nested": {"empty": {}}})
+    expect("a promise's value", page.evaluate("new Promise((done) => setTimeout(() => done(7), 50))"), 7)
+    try:
+        page.evaluate("no_such_name")
+    except RuntimeError:
+        pass
+    else:
+        fail("a script's exception was not raised")
+
+
+def check_screenshot(page, size, scale):
+    shot = page.screenshot()
+    expect("the screenshot's size", shot.size, size)
+    expect("the swatch's colour", shot.getpixel((50 * scale, 50 * scale)), BLUE)
+    expect("the background's colour", shot.getpixel((50 * scale, 150 * scale)), harness.WHITE)
+
+
+def dialog_open(page):
+    return page.evaluate("document.getElementById('dialog').open")
+
+
+def closes(page):
+    """What the dialog gave each time it closed: its return value and its field's."""
+    return page.evaluate("seen.filter((event) => event.startsWith('close'))")
+
+
+def check_dialog(page):
+    """A click asks; Cyrillic typed into the dialog's field is its reply, given by
+    Return; Space asks again from the button, and Escape cancels."""
+    page.click(*BUTTON)
+    wait_for("the dialog to open on a click", lambda: dialog_open(page), 5)
+    expect("the focus in the open dialog", active(page), "reply")
+    page.type("снег")
+    expect("the reply typed", page.evaluate("document.getElementById('reply').value"), "снег")
+    page.key("Return")
+    wait_for("Return to close the dialog", lambda: closes(page), 5)
+    expect("the focus after the dialog", active(page), "ask")
+    page.key("space")
+    wait_for("the dialog to open on Space", lambda: dialog_open(page), 5)
+    page.type("вода")
+    page.key("Escape")
+    wait_for("Escape to close the dialog", lambda: len(closes(page)) == 2, 5)
+    expect("what the dialog gave", closes(page), ["close ok снег", "close  вода"])
+
+
+def check_keys(page):
+    """Tab and Shift+Tab between the field and the button; BackSpace."""
+    page.click(*FIELD)
+    expect("the focus after a click into the field", active(page), "field")
+    page.key("Tab")
+    expect("the focus after Tab", active(page), "ask")
+    page.key("shift+Tab")
+    expect("the focus after Shift+Tab", active(page), "field")
+    page.type("снегь")
+    page.key("BackSpace")
+    expect("the field's text", page.evaluate("document.getElementById('field').value"), "снег")
+
+
+def check_tree(page):
+    """The tree a screen reader is given, which only the DevTools protocol shows."""
+    buttons = [node for node in page.ax_tree() if not node.get("ignored")
+               and node.get("role", {}).get("value") == "button"]
+    expect("the buttons a screen reader is told", [node.get("name", {}).get("value") for node in buttons],
+           ["Вопрос"])
+
+
+def check_phone(desktop):
+    """A 360x640 phone at 3x, touched: the page sees a touch screen, and a tap on
+    the button asks, with the focus in the dialog's field."""
+    page = desktop.page
+    page.emulate(360, 640, 3, mobile=True)
+    page.navigate(desktop.url)
+    expect("the phone's viewport", page.evaluate("[innerWidth, innerHeight, devicePixelRatio]"), [360, 640, 3])
+    if not page.evaluate("navigator.maxTouchPoints > 0 && matchMedia('(pointer: coarse)').matches"):
+        fail("the page sees no touch screen")
+    if "Mobile" not in page.evaluate("navigator.userAgent"):
+        fail("the user agent is not a phone's: " + page.evaluate("navigator.userAgent"))
+    check_screenshot(page, (1080, 1920), 3)
+    page.tap(*BUTTON)
+    wait_for("the dialog to open on a tap", lambda: dialog_open(page), 5)
+    expect("what the tap was", page.evaluate("seen"), ["pointerdown touch"])
+    expect("the focus in the dialog opened by a tap", active(page), "reply")
+    # As an on-screen keyboard gives it: text committed, then a key.
+    page.insert_text("сне")
+    page.type("г")
+    expect("the reply given on the phone", page.evaluate("document.getElementById('reply').value"), "снег")
+    page.emulate(*harness.SCREEN)
+
+
+def play(site, name, headless):
+    """Plays the page; the times of the browser's start, of the play and of its end."""
+    times = {}
+    start = time.monotonic()
+    desktop = Desktop(site, name, headless=headless)
+    with desktop:
+        page = desktop.page
+        times["start"] = time.monotonic() - start
+        start = time.monotonic()
+        page.navigate(desktop.url)
+        check_scripts(page)
+        check_screenshot(page, harness.SCREEN, 1)
+        check_dialog(page)
+        check_keys(page)
+        if isinstance(page, browser.ChromiumPage):
+            check_tree(page)
+        check_phone(desktop)
+        errors = page.errors()
+        if errors:
+            fail("the console shows errors: %s" % errors)
+        times["play"] = time.monotonic() - start
+        start = time.monotonic()
+    check_left(desktop)
+    times["end"] = time.monotonic() - start
+    return times
+
+
+def check_broken(site, name, headless):
+    """A page that breaks its policy and logs an error and an exception: each is
+    reported, and the inline script did not run."""
+    desktop = Desktop(site, name, headless=headless)
+    with desktop:
+        page = desktop.page
+        page.navigate(desktop.url + "broken.html")
+        wanted = ("Content-Security-Policy (enforce): script-src-elem blocked inline",
+                  "намеренная ошибка", "намеренное исключение")
+        wait_for("every error to be reported",
+                 lambda: all(any(text in error for error in page.errors()) for text in wanted), 10)
+        expect("the title", page.evaluate("document.title"), "Проба")
+    check_left(desktop)
+    return page.errors()
+
+
+def check_left(desktop):
+    """Nothing of the run is left: no process, no folder."""
+    deadline = time.monotonic() + 5
+    while desktop.run_processes():
+        if time.monotonic() > deadline:
+            fail("left running: " + "; ".join(map(harness.describe, desktop.run_processes())))
+        time.sleep(0.1)
+    if os.path.exists(desktop.work):
+        fail("the run's folder is left: " + desktop.work)
+
+
+def test(*arguments):
+    headless = "--display" not in arguments
+    names = [name for name in arguments if name != "--display"] or list(browser.BROWSERS)
+    with tempfile.TemporaryDirectory(prefix="zorivek-site-") as site:
+        make_site(site)
+        for name in names:
+            times = play(site, name, headless)
+            errors = check_broken(site, name, headless)
+            print("%s%s: started in %.1f s, played in %.1f s, ended in %.1f s; the broken page reported %d errors"
+                  % (name, "" if headless else " on the display", times["start"], times["play"], times["end"],
+                     len(errors)))
+            for error in errors:
+                print("    " + error)
+    print("browser test passed")
+
+
+if __name__ == "__main__":
+    harness.main(test)
