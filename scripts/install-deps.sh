@@ -20,14 +20,15 @@ play=(
 # cutting the page's face take.
 early=(debootstrap dpkg-dev python3)
 # Testing: desktops of the tests' own (X servers, window managers, a Wayland
-# compositor, Orca and speech; the harness that drives them speaks to browsers too),
-# the packagers' tools, and on Debian 12 Wine, two browsers and what cuts the page's face.
+# compositor, Orca with the pgrep it finds another Orca by, and speech; the
+# harness that drives them speaks to browsers too), the packagers' tools, and on
+# Debian 12 Wine and two browsers.
 test=(
     xvfb xfonts-base xdotool x11-utils x11-xserver-utils python3-pil python3-websocket
     openbox fluxbox mutter xwayland
     desktop-file-utils appstream file cpio netbase
     dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind
-    orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libglib2.0-bin dconf-gsettings-backend
+    orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libglib2.0-bin dconf-gsettings-backend procps
 )
 if [ "$(. /etc/os-release && echo "$VERSION_ID")" = 12 ]; then
     early+=(g++-mingw-w64-x86-64-posix perl xz-utils nsis emscripten python3-fonttools python3-brotli)

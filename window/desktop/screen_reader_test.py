@@ -1,10 +1,16 @@
 """A blind player's game, by keys alone, with Orca reading it aloud: what Orca
-says is taken from speech-dispatcher's log and checked step by step.
+says is taken from speech-dispatcher's log and checked step by step. Another
+Orca of the same user runs throughout, as the player's own would, and must
+neither keep the test's from starting nor be ended by it.
 Usage: screen_reader_test.py ZORIVEK CLOSE_WINDOW"""
+import contextlib
 import importlib
 import os
 import re
+import shutil
+import subprocess
 import sys
+import tempfile
 import time
 
 import harness
@@ -13,14 +19,43 @@ from harness import Desktop, fail, wait_for
 # Clue 2 ends in a blank of its own, which shows where Orca reads on after it.
 CLUE_2 = "2. Физическая величина , измеряемая Джоулях. "
 SOLVED_2 = "Слово 2 разгадано: ЭНЕРГИЯ"
+TYPED, TYPED_WORD = "the right word typed", "энергия"
 
 
-# Orca 48 leaves these out in some runs: it handles a key it hears late, after the
+# Orca 48 leaves this out in some runs: it handles a key it hears late, after the
 # dialog that the key opened has become the active window, and takes the dialog's
-# field as already announced; and it echoes the letters typed into the field in
-# some runs and not in others, with the same keys reaching the field. There they
-# are reported, not required.
-UNSTEADY_ON_ORCA_48 = {CLUE_2 + " text", "я"}
+# field as already announced. There it is reported, not required.
+UNSTEADY_ON_ORCA_48 = {CLUE_2 + " text"}
+
+
+def echoed_key(text):
+    """The letter that an utterance echoes as a key, else None."""
+    key = re.sub(r"^(CHAR|KEY) ", "", text)
+    return key if len(key) == 1 else None
+
+
+@contextlib.contextmanager
+def other_orca():
+    """A process of the test's user that Orca's check for another screen reader
+    takes for one (by its name, "orca"), for the length of the test; it must
+    outlive the test's desktop."""
+    folder = tempfile.mkdtemp(prefix="zorivek-other-orca-")
+    try:
+        os.symlink(shutil.which("sleep"), os.path.join(folder, "orca"))
+        other = subprocess.Popen([os.path.join(folder, "orca"), "infinity"], preexec_fn=harness.die_with_parent)
+        try:
+            seen = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True,
+                                  text=True).stdout.split()
+            if str(other.pid) not in seen:
+                fail("the other Orca, %d, is not what Orca looks for: pgrep finds %r" % (other.pid, seen))
+            yield other
+            if other.poll() is not None:
+                fail("the other Orca did not outlive the test's: it ended with status %d" % other.returncode)
+        finally:
+            other.kill()
+            other.wait()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def tabs(count):
@@ -40,7 +75,7 @@ STEPS = [
     ("Space again", [("space", None)], ["Вопрос 2 dialog"], []),
     ("Cancel", [("Escape", None)], ["Вопрос 2"], ["разгадано"]),
     ("Space once more", [("space", None)], ["Вопрос 2 dialog"], []),
-    ("the right word typed", [("type", "энергия")], ["я"], []),
+    (TYPED, [("type", TYPED_WORD)], ["я"], []),
     ("Return on it", [("Return", None)], [SOLVED_2, "Вопрос 3"], []),
     ("round to a revealed cell", tabs(17), ["Слово 2, буква 1 из 7", "Э"], ["под кнопкой 2"]),
 ]
@@ -143,7 +178,7 @@ class Reader:
 
 
 def test(game, close_helper):
-    with Desktop(game, desktop="openbox", screen_reader=True, keys="энергиюя") as desktop:
+    with other_orca(), Desktop(game, desktop="openbox", screen_reader=True, keys="энергиюя") as desktop:
         desktop.start_game(dict(desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
         reader = Reader(desktop)
         transcript = []
@@ -163,9 +198,14 @@ def test(game, close_helper):
         solved = dict(transcript)["Return on it"]
         if sum(SOLVED_2 in text for text, _ in solved) != 1:
             fail("the solved word was told %d times: %r" % (sum(SOLVED_2 in t for t, _ in solved), solved))
-        stray = [text for text, _ in solved if text.startswith("CHAR ") or len(text) == 1]
+        stray = [text for text, _ in solved if echoed_key(text)]
         if stray:
             fail("a stray letter after the right reply: %r" % stray)
+        # Each letter typed into the dialog's field is echoed.
+        typed = dict(transcript)[TYPED]
+        unechoed = sorted(set(TYPED_WORD) - {echoed_key(text) for text, _ in typed})
+        if unechoed:
+            fail("typing %r, Orca echoed no %r: it said %r" % (TYPED_WORD, unechoed, [t for t, _ in typed]))
 
         languages = sorted({language for _, said in transcript for _, language in said})
         print("Orca's voices: %s" % ", ".join(languages))
