@@ -434,9 +434,12 @@ def check_phone(desktop, browser_name):
     clue and puts the focus in the field, so that the on-screen keyboard opens;
     what that keyboard commits, and keys typed, reach the field once each."""
     page = Page(desktop)
-    desktop.page.emulate(360, 640, 3, mobile=True)
+    # A phone from the page's next load on; served anew, as the page was stopped
+    # for the offline check.
     desktop.serve()
     desktop.page.navigate(desktop.url)
+    desktop.page.emulate(360, 640, 3, mobile=True)
+    desktop.page.reload()
     harness.wait_for("the window on the phone", lambda: page.js("!!document.getElementById('Form1')"), 30)
     left, top, width, height, _, _ = page.window_box()
     shown = page.js("[visualViewport.width, visualViewport.height, visualViewport.scale]")
