@@ -81,12 +81,13 @@ void OnCancel(val event)
     shown->OnInputBoxClosed(false);
 }
 
-// A press on the page behind the dialog, which takes no input, would still take
-// the focus from the dialog's field.
+// A press on the page behind the dialog lands on the dialog's backdrop, which
+// would take the focus from the field, as would a press on the dialog beside its
+// controls: the keys stay where they were.
 void OnPressOutside(val event)
 {
     val dialog = val::global("document").call<val>("getElementById", val("InputBox"));
-    if (dialog["open"].as<bool>() && !dialog.call<bool>("contains", event["target"]))
+    if (dialog["open"].as<bool>() && !event["target"].call<bool>("matches", val("#InputBox input, #InputBox button")))
         event.call<void>("preventDefault");
 }
 

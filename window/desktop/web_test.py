@@ -243,10 +243,18 @@ def check_dialog(page, desktop):
     leave the button, with the focus back on it; the right one removes it, writes
     its row and hands the focus on to the next clue; its word is said once."""
     ask(page, desktop, 1, "space")
-    desktop.click_button(5)
-    time.sleep(0.3)
-    if not page.dialog_open() or page.focused() != "InputBoxField":
-        fail("a click on the page behind the dialog closed it or took its keys: %s" % page.focused())
+    # A button that the dialog leaves in sight, and the window's background.
+    dialog = page.js("(() => { const b = document.getElementById('InputBox').getBoundingClientRect();"
+                     " return [b.left, b.top, b.right, b.bottom]; })()")
+    x, y = desktop.origin()
+    blocked = next(entry for entry, (left, top) in sorted(harness.BUTTONS.items(), reverse=True)
+                   if not dialog[0] <= x + left + 16 <= dialog[2] or not dialog[1] <= y + top + 16 <= dialog[3])
+    for point in ((x + harness.BUTTONS[blocked][0] + 16, y + harness.BUTTONS[blocked][1] + 16), (x + 390, y + 330)):
+        desktop.click(*point)
+        time.sleep(0.3)
+        if not page.dialog_open() or page.focused() != "InputBoxField":
+            fail("a click on the page behind the dialog at %s closed it or took its keys: %s"
+                 % (point, page.focused()))
     # Tab walks the dialog's own controls, and back, never the page behind it.
     walked = []
     for key in ("Tab", "Tab", "shift+Tab", "shift+Tab"):
@@ -257,13 +265,14 @@ def check_dialog(page, desktop):
     reply(page, desktop, 1, "плавление")
     if not solved(page, desktop, 1):
         fail("the reply typed into the dialog did not solve entry 1")
-    if page.focused() != "Command2" or page.hidden("Command5"):
-        fail("after entry 1, %s has the focus and button 5 is hidden: %s" % (page.focused(), page.hidden("Command5")))
+    if page.focused() != "Command2" or page.hidden("Command%d" % blocked):
+        fail("after entry 1, %s has the focus and button %d is hidden: %s"
+             % (page.focused(), blocked, page.hidden("Command%d" % blocked)))
     shot = desktop.screenshot()
     if darkest(desktop.cell_inside(shot, 0, 3)) >= 60:
         fail("cell 1 shows no letter after entry 1 was solved")
-    if desktop.button_face(shot, 5) != BUTTON_FACE:
-        fail("the click on the blocked button 5 reached it")
+    if desktop.button_face(shot, blocked) != BUTTON_FACE:
+        fail("the click on the blocked button %d reached it" % blocked)
 
     before = desktop.screenshot()
     # Wrong: in capitals, with a blank after, another entry's answer; then right.
