@@ -5,7 +5,7 @@
 #   2. the page: a folder of static files that any web server serves, in
 #      build-web/site;
 #   3. with "test": the core's tests under node, and the page played in Chromium
-#      and in Firefox on 127.0.0.1.
+#      and in Firefox on 127.0.0.1, and read by Orca in both.
 # Usage: scripts/web.sh [test]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -62,8 +62,12 @@ build_game
 stage
 if [ "${1:-}" = test ]; then
     ctest --test-dir "$out" --output-on-failure --parallel "$(nproc)"
+    # The harness's hold on each browser first: its keys, touches, and the errors
+    # it must hear of.
+    /usr/bin/python3 window/desktop/browser_test.py
     for browser in chromium firefox; do
         /usr/bin/python3 window/desktop/web_test.py "$site" "$browser"
+        /usr/bin/python3 window/desktop/web_screen_reader_test.py "$site" "$browser"
     done
 fi
 echo "Web build done in $SECONDS s: $site"

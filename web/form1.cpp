@@ -86,9 +86,15 @@ void OnCancel(val event)
 // controls: the keys stay where they were.
 void OnPressOutside(val event)
 {
+    // Out of the page while closed.
     val dialog = val::global("document").call<val>("getElementById", val("InputBox"));
-    if (dialog["open"].as<bool>() && !event["target"].call<bool>("matches", val("#InputBox input, #InputBox button")))
+    if (!dialog.isNull() && !event["target"].call<bool>("matches", val("#InputBox input, #InputBox button")))
         event.call<void>("preventDefault");
+}
+
+void OnSettled()
+{
+    shown->OnSettled();
 }
 
 void OnNoOfflineCopy(val why)
@@ -105,6 +111,7 @@ EMSCRIPTEN_BINDINGS(zorivek)
     emscripten::function("OnFieldKey", &OnFieldKey);
     emscripten::function("OnCancel", &OnCancel);
     emscripten::function("OnPressOutside", &OnPressOutside);
+    emscripten::function("OnSettled", &OnSettled);
     emscripten::function("OnNoOfflineCopy", &OnNoOfflineCopy);
 }
 
@@ -133,7 +140,7 @@ Form1::Form1(val page)
     CreateInputBox();
 
     // Shown whole, at once: the first frame already holds the grid.
-    page.call<void>("append", window, notice, inputBox);
+    page.call<void>("append", window, notice);
     Command[0].call<void>("focus");
     Listen(document, "mousedown", Handler("OnPressOutside"));
 }
@@ -255,6 +262,16 @@ void Form1::ShowInputBox(const std::u16string& prompt, const std::u16string& tit
     inputBox.call<void>("setAttribute", val("aria-label"), Text(puzzle::SpokenClueName(entry)));
     inputBox.call<void>("setAttribute", val("aria-describedby"), val("InputBoxPrompt"));
     inputField.set("value", val(""));
+    // Said once: Chromium rebuilds the page behind a closing dialog and would
+    // read out again whatever the live region still held.
+    notice.set("textContent", val(""));
+    // Nothing for the dialog to give the focus back to as it closes: the focus
+    // comes back only once the dialog is gone (OnSettled).
+    const val opener = document["activeElement"];
+    if (!opener.isNull())
+        opener.call<void>("blur");
+    // In the page only while open, see OnInputBoxClosed.
+    document["body"].call<void>("append", inputBox);
     inputBox.call<void>("showModal");
     inputField.call<void>("focus");
 }
@@ -268,22 +285,34 @@ void Form1::OnInputBoxClosed(bool confirmed)
     Answer = confirmed ? inputField["value"].as<std::u16string>() : std::u16string();
     inputField.set("value", val(""));
     inputBox.call<void>("close");
+    // Out of the page, not only hidden, so that Orca in Chromium learns that the
+    // field it was in is gone, and speaks the control that takes the focus next.
+    inputBox.call<void>("remove");
     FinishClick(entry);
 }
 
 void Form1::FinishClick(int entry)
 {
-    val button = Command[static_cast<std::size_t>(entry - 1)];
-    if (!puzzle::CheckAnswer(entry, Answer)) {
-        button.call<void>("focus");
+    const bool solved = puzzle::CheckAnswer(entry, Answer);
+    settledFocus = solved ? NextFocusAfterReveal(entry) : Command[static_cast<std::size_t>(entry - 1)];
+    settledNotice = solved ? puzzle::SolvedMessage(entry) : std::u16string();
+    if (solved)
+        puzzle::Reveal(entry, *this);
+    // The focus and the word said a moment later, in a task of their own: a
+    // browser puts the page behind a closing dialog back into what screen readers
+    // see first (Firefox would miss the live region's text otherwise), and the
+    // word's letters are written while no cell has the focus, never read as keys.
+    val::global("setTimeout").call<void>("call", val::global(), Handler("OnSettled"), 100);
+}
+
+void Form1::OnSettled()
+{
+    if (asking != 0)
         return;
-    }
-    // The focus moves on before the button goes, so that it never falls to the
-    // page, and away from the word about to be written, whose letters a screen
-    // reader would read as typed keys.
-    NextFocusAfterReveal(entry).call<void>("focus");
-    puzzle::Reveal(entry, *this);
-    notice.set("textContent", Text(puzzle::SolvedMessage(entry)));
+    settledFocus.call<void>("focus");
+    if (!settledNotice.empty())
+        notice.set("textContent", Text(settledNotice));
+    settledNotice.clear();
 }
 
 // The next clue in tab order, or once none is left, the next control outside the

@@ -23,6 +23,8 @@ public:
     // The page's events, through the handlers that the constructor binds.
     void OnClueButtonClick(int entry);
     void OnInputBoxClosed(bool confirmed);
+    // A moment after the dialog closed: the focus and the solved word.
+    void OnSettled();
 
 private:
     void CreateCell(int cell);
@@ -50,6 +52,9 @@ private:
     // Where a solved word is said: a live region, which screen readers read unasked.
     emscripten::val notice;
     std::u16string Answer;
+    // Where the focus goes, and what the live region says, once the dialog has gone.
+    emscripten::val settledFocus = emscripten::val::null();
+    std::u16string settledNotice;
     // The entry whose dialog is open, 0 while none is.
     int asking = 0;
 };

@@ -11,6 +11,7 @@ left at the end, the game's own children included, is found and ended."""
 import contextlib
 import ctypes
 import glob
+import json
 import os
 import re
 import shutil
@@ -43,6 +44,10 @@ WINDOW_MANAGERS = {
     "fluxbox": ["fluxbox"],
 }
 DESKTOPS = ["none", "wayland"] + list(browser.BROWSERS) + list(WINDOW_MANAGERS)
+
+# What the test's session bus may start on demand: the settings' writer (gsettings)
+# and the accessibility bus.
+BUS_SERVICES = ("ca.desrt.dconf.service", "org.a11y.Bus.service")
 
 # What a sanitized build needs to hear from the test's own caller; nothing else of
 # the caller's environment reaches the game.
@@ -308,7 +313,30 @@ class Desktop:
                 process.kill()
             with contextlib.suppress(Exception):
                 process.wait(timeout=5)
+        self._unmount_leftovers()
         shutil.rmtree(self.work, ignore_errors=True)
+
+    def _unmount_leftovers(self):
+        """Whatever a helper mounted in the run's folder (a FUSE folder of a
+        document portal that the bus started after all) goes with the run."""
+        inside = self.work + os.sep
+        with open("/proc/self/mounts") as mounts:
+            points = [line.split()[1].replace("\\040", " ") for line in mounts]
+        for point in sorted((p for p in points if p.startswith(inside)), reverse=True):
+            sys.stderr.write("unmounting what the run left mounted: %s\n" % point)
+            subprocess.run(["fusermount", "-u", "-z", point], stdin=subprocess.DEVNULL, capture_output=True)
+            if os.path.ismount(point):
+                subprocess.run(["umount", "-l", point], stdin=subprocess.DEVNULL, capture_output=True)
+
+    @staticmethod
+    def write_orca_settings(home, **general):
+        """Orca's own settings for a player in `home`, over its defaults; before
+        the screen reader starts."""
+        folder = os.path.join(home, ".local", "share", "orca")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "user-settings.conf"), "w") as settings:
+            json.dump({"general": general, "profiles": {"default": {"profile": ["Default", "default"]}},
+                       "pronunciations": {}, "keybindings": {}}, settings)
 
     def _start_xvfb(self):
         read, write = os.pipe()
@@ -359,10 +387,32 @@ class Desktop:
         self.server.kill()
         self.server.wait()
 
+    def _bus_config(self):
+        """A session bus like the desktop's, that starts on demand only the
+        settings' writer and the accessibility bus: not the desktop's portals,
+        which a browser asks for, and whose document portal would mount a FUSE
+        folder in the run's runtime directory and outlive the run."""
+        services = os.path.join(self.work, "bus-services")
+        os.mkdir(services)
+        for name in BUS_SERVICES:
+            for folder in ("/usr/local/share/dbus-1/services", "/usr/share/dbus-1/services"):
+                if os.path.exists(os.path.join(folder, name)):
+                    shutil.copy(os.path.join(folder, name), services)
+                    break
+        config = os.path.join(self.work, "session.conf")
+        with open(config, "w") as conf:
+            conf.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"\n'
+                       ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+                       "<busconfig><type>session</type><keep_umask/><listen>unix:dir=%s</listen><auth>EXTERNAL</auth>"
+                       "<servicedir>%s</servicedir><policy context=\"default\"><allow send_destination=\"*\" "
+                       "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n"
+                       % (self.env["TMPDIR"], services))
+        return config
+
     def _start_bus(self):
         # Its socket in the run's folder, not in /tmp, where a killed bus leaves it.
-        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-                          "--address=unix:dir=" + self.env["TMPDIR"]],
+        bus = self.spawn(["dbus-daemon", "--config-file=" + self._bus_config(), "--nofork", "--nopidfile",
+                          "--print-address=1", "--address=unix:dir=" + self.env["TMPDIR"]],
                          stdout=subprocess.PIPE, log="dbus.log")
         address = bus.stdout.readline().decode().strip()
         if not address:

@@ -72,7 +72,7 @@ class Page:
         return self.js("document.activeElement ? document.activeElement.id : null")
 
     def dialog_open(self):
-        return self.js("document.getElementById('InputBox').open")
+        return self.js("!!document.getElementById('InputBox')?.open")
 
     def value(self, control):
         return self.js("document.getElementById(%s).value" % json.dumps(control))
@@ -92,6 +92,9 @@ class Page:
 
     def wait_closed(self, how):
         harness.wait_for("the dialog to close by " + how, lambda: not self.dialog_open(), 10)
+        # The focus comes back a moment later, once a screen reader has seen the
+        # dialog go.
+        harness.wait_for("the focus to come back after " + how, lambda: self.focused() not in ("", None), 5)
 
 
 def check_page(page):
@@ -281,8 +284,10 @@ def check_dialog(page, desktop):
         reply(page, desktop, 5, text)
         if solved(page, desktop, 5) or page.focused() != "Command5":
             fail("the reply %r solved entry 5 or left the focus on %s" % (text, page.focused()))
-    if page.js("document.getElementById('notice').textContent") != "Слово 1 разгадано: ПЛАВЛЕНИЕ":
-        fail("a wrong reply was announced")
+    # Emptied as each dialog opens: a browser that rebuilds the page behind a
+    # closing dialog would otherwise have it read out again.
+    if page.js("document.getElementById('notice').textContent") != "":
+        fail("a wrong reply was announced, or the last right one is still there to be read again")
     ask(page, desktop, 5, "Return")
     reply(page, desktop, 5, "снег")
     if not solved(page, desktop, 5):
@@ -308,8 +313,8 @@ def check_dialog(page, desktop):
             fail("%s solved entry 2 or left the focus on %s" % (way, page.focused()))
     ask(page, desktop, 2, "click")
     reply(page, desktop, 2, "эн", "Escape")
-    if page.js("document.getElementById('notice').textContent") != "Слово 5 разгадано: СНЕГ":
-        fail("the notice changed without a word solved")
+    if page.js("document.getElementById('notice').textContent") != "":
+        fail("the notice holds something without a word solved")
 
 
 def check_hidden_button(page, desktop):

@@ -1,0 +1,176 @@
+"""A blind player's game in the browser, by keys alone, with Orca reading the page
+in Chromium or Firefox on the test's X display: what Orca says after each step
+is taken from speech-dispatcher's log and checked, as on the desktop
+(screen_reader_test.py), where the browsers let Orca say it.
+Usage: web_screen_reader_test.py SITE_FOLDER chromium|firefox"""
+import re
+import sys
+import time
+
+import harness
+from harness import Desktop, fail, wait_for
+
+CLUE_2 = "2. Физическая величина , измеряемая Джоулях. "
+CLUE_3 = "3. Переход вещества из жидкого состояния в твердое ."
+SOLVED_2 = "Слово 2 разгадано: ЭНЕРГИЯ"
+
+# What Orca 43 leaves out in one browser, whatever the page does:
+# - Chromium tells it a Cyrillic key by the key's X name ("U+044D", "Cyrillic_e"),
+#   which Orca takes for no letter, and echoes none;
+# - Chromium: a focus that comes back to the button after the dialog closes
+#   reaches Orca while its last place, the dialog's field, is already gone; Orca
+#   then moves there without a word;
+# - Firefox takes the page behind the open dialog out of its tree first, and
+#   Orca moves silently to the field that already has the focus.
+# These are reported, not required.
+LEFT_OUT = {
+    "chromium": {"typed letters", "back on the button"},
+    "firefox": {"dialog opened"},
+}
+
+
+def tabs(count):
+    return [("Tab", None)] * count
+
+
+# One row a step: what the player does, what Orca must then say (each text a part
+# of some utterance), what it must not say, and what the step's words stand for
+# where a browser leaves them out (LEFT_OUT).
+STEPS = [
+    ("Tab to the first cell, under button 1", tabs(1), ["Слово 1, буква 1 из 9, под кнопкой 1"], [], None),
+    ("Tab to the keyword's first letter", tabs(2), ["Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"], [],
+     None),
+    ("Tab on to button 2", tabs(14), ["Слово 2, буква 1 из 7, под кнопкой 2", "Вопрос 2", CLUE_2.strip()], [], None),
+    ("Space opens clue 2", [("space", None)], ["Вопрос 2 dialog", CLUE_2 + " entry"], [], "dialog opened"),
+    ("a wrong reply typed", [("type", "энергии")], ["э", "н", "и"], [], "typed letters"),
+    ("Return on it", [("Return", None)], ["Вопрос 2"], ["разгадано"], "back on the button"),
+    ("Space again", [("space", None)], ["Вопрос 2 dialog"], [], "dialog opened"),
+    ("Cancel", [("Escape", None)], ["Вопрос 2"], ["разгадано"], "back on the button"),
+    ("Space once more", [("space", None)], ["Вопрос 2 dialog"], [], "dialog opened"),
+    ("the right word typed", [("type", "энергия")], ["я"], [], "typed letters"),
+    ("Return on it, right", [("Return", None)], [SOLVED_2, "Вопрос 3", CLUE_3], [], None),
+    ("Space on button 3", [("space", None)], ["Вопрос 3 dialog"], ["разгадано"], "dialog opened"),
+    ("Cancel on 3", [("Escape", None)], ["Вопрос 3"], ["разгадано"], "back on the button"),
+]
+
+
+class Player:
+    """Keys through the X server, as Orca hears a person's; the page's state read
+    through the browser's remote protocol."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.heard = 0
+
+    def js(self, expression):
+        return self.desktop.page.evaluate(expression)
+
+    def focused(self):
+        return self.js("document.activeElement && (document.activeElement.id || document.activeElement.tagName)")
+
+    def dialog_open(self):
+        return self.js("!!document.getElementById('InputBox')?.open")
+
+    def keys(self, *names):
+        self.desktop.run("xdotool", "key", "--delay", "150", *names)
+
+    def open_page(self):
+        """As a person opens it: the address typed, Return; the page then has the
+        keys, on button 1."""
+        self.keys("ctrl+l")
+        self.desktop.run("xdotool", "type", "--delay", "40", self.desktop.url)
+        self.keys("Return")
+        wait_for("the focus on button 1", lambda: self.focused() == "Command1", 30)
+
+    def do(self, key, text):
+        before = self.focused()
+        if key == "type":
+            self.desktop.run("xdotool", "type", "--delay", "120", text)
+            wait_for("the reply in the field", lambda: self.js("document.getElementById('InputBoxField').value")
+                     == text, 5)
+        elif key in ("space", "Return", "Escape"):
+            opening = key == "space"
+            self.keys(key)
+            wait_for("the dialog to " + ("open" if opening else "close"), lambda: self.dialog_open() == opening, 10)
+            if not opening:
+                # The focus settles a moment after the dialog closes.
+                wait_for("the focus to leave the page", lambda: self.focused() not in ("BODY", "InputBoxField"), 5)
+        else:
+            self.keys(key)
+            wait_for("the focus to move", lambda: self.focused() != before, 5)
+
+    def said_since(self):
+        return self.desktop.spoken()[self.heard:]
+
+    def listen(self, expected, quiet=1.5, seconds=15):
+        """What Orca says from now until it has said the texts and been quiet."""
+        def heard_all():
+            said = [text for text, _ in self.said_since()]
+            return all(any(part in text for text in said) for part in expected)
+        deadline = time.monotonic() + seconds
+        while not heard_all() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        count, until = len(self.desktop.spoken()), time.monotonic() + quiet
+        while time.monotonic() < until:
+            time.sleep(0.2)
+            if len(self.desktop.spoken()) != count:
+                count, until = len(self.desktop.spoken()), time.monotonic() + quiet
+        said = self.said_since()
+        self.heard += len(said)
+        return [text for text, _ in said]
+
+
+def test(site, browser_name):
+    left_out = LEFT_OUT[browser_name]
+    desktop = Desktop(site, browser_name, screen_reader=True, keys="энергиюя")
+    # Orca reads a page aloud whole as it loads, moving the focus along; a player
+    # who plays by Tab turns that off.
+    Desktop.write_orca_settings(desktop.env["HOME"], sayAllOnLoad=False)
+    transcript = []
+    with desktop:
+        desktop.start_game()
+        player = Player(desktop)
+        player.listen([])
+        player.open_page()
+        said = player.listen(["Вопрос 1"] if browser_name == "chromium" else [])
+        transcript.append(("start", said))
+        for step, keys, expected, unexpected, unsteady in STEPS:
+            for key, text in keys:
+                player.do(key, text)
+            may_miss = unsteady in left_out
+            said = player.listen([] if may_miss else expected)
+            transcript.append((step, said))
+            missing = [part for part in expected if not any(part in text for text in said)]
+            if missing and not may_miss:
+                fail("%s: Orca said %r, not %r" % (step, said, missing))
+            if missing:
+                print("%s: %s leaves out %r (%s)" % (step, browser_name, missing, unsteady))
+            elif may_miss:
+                # What Orca was thought to leave out, it now says: the table is stale.
+                print("%s: %s now says %r, once left out" % (step, browser_name, expected))
+            for part in unexpected:
+                if any(part in text for text in said):
+                    fail("%s: Orca said %r, which holds %r" % (step, said, part))
+
+        solved = dict(transcript)["Return on it, right"]
+        if sum(SOLVED_2 in text for text in solved) != 1:
+            fail("the solved word was told %d times: %r" % (sum(SOLVED_2 in t for t in solved), solved))
+        stray = [text for text in solved if re.fullmatch(r"\w\.?", text)]
+        if stray:
+            fail("a letter of the written word read out: %r" % stray)
+        if player.focused() != "Command3":
+            fail("the focus is on %s, not on button 3" % player.focused())
+        for step, said in transcript:
+            print("%s: %s" % (step, " | ".join(said)))
+        work = desktop.work
+    # Nothing of the run is left: no mount in its folder, nor the folder.
+    mounts = [line for line in open("/proc/self/mounts") if work in line]
+    if mounts:
+        fail("the run left mounts: %s" % mounts)
+    if harness.os.path.exists(work):
+        fail("the run left its folder " + work)
+
+
+if __name__ == "__main__":
+    harness.main(test)
+    sys.exit(0)
