@@ -1,6 +1,7 @@
 #include "application.h"
 #include "face.h"
 #include "form1.h"
+#include "input_box.h"
 
 #include <QAccessible>
 #include <QDialogButtonBox>
@@ -9,8 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 #ifdef Q_OS_WIN
@@ -24,78 +27,37 @@ namespace {
 
 enum class Close { Ok, Return, Cancel, Escape, CloseBox };
 
-struct DialogSeen {
-    bool shown = false;
-    QString prompt;
-    QString title;
-    QString accessibleName;
-    QString initialText;
-    QStringList buttonTexts;
-    bool blocksTheWindow = false;
-    bool promptShownWhole = false;
-    bool promptWrapped = false;
-    bool promptFitsOneLine = false;
-};
-
-// Answers the next modal input dialog as a person would: types the reply and closes
-// it. Every check happens afterwards, so the dialog is never left open.
-DialogSeen ClickAndReply(QWidget* button, const QString& reply, Close close, bool typeKeys = true)
+// Runs `answer` on the input dialog that `open` shows, while it is open, and
+// closes the dialog afterwards whatever `answer` did. Where `open` shows no input
+// dialog the test fails there and then: a modal window of another kind is closed
+// rather than waited on.
+void WhileDialogOpen(const std::function<void()>& open, const std::function<void(QInputDialog&)>& answer)
 {
-    DialogSeen seen;
-    QTimer::singleShot(0, [&seen, reply, close, typeKeys] {
-        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        seen.shown = true;
-        seen.prompt = dialog->labelText();
-        seen.title = dialog->windowTitle();
-        seen.accessibleName = QAccessible::queryAccessibleInterface(dialog)->text(QAccessible::Name);
-        seen.blocksTheWindow = dialog->isModal() && dialog->windowModality() != Qt::NonModal;
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            seen.buttonTexts << b->text();
-        if (auto* label = dialog->findChild<QLabel*>()) {
-            // Whole: on one line where it fits the screen, else wrapped to fit it.
-            const int screenWidth = dialog->screen()->availableGeometry().width();
-            seen.promptWrapped = label->wordWrap();
-            seen.promptFitsOneLine = label->fontMetrics().horizontalAdvance(label->text()) < screenWidth / 2;
-            const bool allShows = seen.promptWrapped ? label->heightForWidth(label->width()) <= label->height()
-                                                     : label->width() >= label->sizeHint().width();
-            seen.promptShownWhole = label->text() == dialog->labelText() && allShows
-                && dialog->frameGeometry().width() <= screenWidth;
-        }
-        auto* field = dialog->findChild<QLineEdit*>();
-        if (field) {
-            seen.initialText = field->text();
-            if (typeKeys) {
-                for (const QChar c : reply)
-                    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
-            } else {
-                field->insert(reply);
+    // The timer goes with it should nothing open.
+    QObject armed;
+    QString found = QStringLiteral("nothing");
+    bool answered = false;
+    QTimer::singleShot(0, &armed, [&] {
+        // Found whether modal or not: its modality is checked by what it does.
+        QInputDialog* dialog = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<QInputDialog*>(window); shown && shown->isVisible())
+                dialog = shown;
+        if (!dialog) {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                found = QString::fromLatin1(modal->metaObject()->className());
+                modal->close();
             }
+            return;
         }
-        switch (close) {
-        case Close::Ok:
-            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-            break;
-        case Close::Return:
-            QTest::keyClick(field ? static_cast<QWidget*>(field) : dialog, Qt::Key_Return);
-            break;
-        case Close::Cancel:
-            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
-            break;
-        case Close::Escape:
-            QTest::keyClick(field ? static_cast<QWidget*>(field) : dialog, Qt::Key_Escape);
-            break;
-        case Close::CloseBox:
-            dialog->close();
-            break;
-        }
-        // Whatever went wrong above, never leave the test waiting on the dialog.
+        answered = true;
+        answer(*dialog);
         if (dialog->isVisible())
             dialog->reject();
     });
-    QTest::mouseClick(button, Qt::LeftButton);
-    return seen;
+    open();
+    if (!answered)
+        QTest::qFail(qPrintable(QStringLiteral("no input dialog opened: %1 instead").arg(found)), __FILE__, __LINE__);
 }
 
 QString CellsText(const Form1& form, int first, int last)
@@ -107,6 +69,95 @@ QString CellsText(const Form1& form, int first, int last)
 }
 
 QString AllCells(const Form1& form) { return CellsText(form, 0, 80); }
+
+// The window's controls that have a native window of their own: none should. Where
+// the platform keeps native windows apart, as Wayland's sub-surfaces, each costs.
+QStringList NativeControls(const Form1& form)
+{
+    QStringList native;
+    for (const QWidget* control : form.findChildren<QWidget*>())
+        if (!control->isWindow() && (control->testAttribute(Qt::WA_NativeWindow) || control->internalWinId()))
+            native << control->objectName();
+    return native;
+}
+
+// Whether a click on a cell of the window behind the open dialog and a key sent to
+// that window, as the platform would hand them over, leave the window as it was.
+bool LeftAlone(Form1& form)
+{
+    QWindow* behind = form.windowHandle();
+    const QString before = AllCells(form);
+    const QWidget* focus = form.focusWidget();
+    QTest::mouseClick(behind, Qt::LeftButton, Qt::NoModifier, form.Cell(44)->geometry().center());
+    QTest::keyClick(behind, Qt::Key_X);
+    return AllCells(form) == before && form.focusWidget() == focus;
+}
+
+struct DialogSeen {
+    QString prompt;
+    QString title;
+    QString accessibleName;
+    QString initialText;
+    QStringList buttonTexts;
+    bool blocksTheWindow = false;
+    bool promptShownWhole = false;
+    bool promptWrapped = false;
+    bool promptFitsOneLine = false;
+};
+
+// Answers the input dialog that a click on the button opens, as a person would:
+// types the reply and closes it. Every check happens afterwards.
+DialogSeen ClickAndReply(QWidget* button, const QString& reply, Close close, bool typeKeys = true)
+{
+    DialogSeen seen;
+    Form1& form = *qobject_cast<Form1*>(button->window());
+    WhileDialogOpen([button] { QTest::mouseClick(button, Qt::LeftButton); }, [&](QInputDialog& dialog) {
+        seen.prompt = dialog.labelText();
+        seen.title = dialog.windowTitle();
+        seen.accessibleName = QAccessible::queryAccessibleInterface(&dialog)->text(QAccessible::Name);
+        seen.blocksTheWindow = LeftAlone(form);
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            seen.buttonTexts << b->text();
+        if (auto* label = dialog.findChild<QLabel*>()) {
+            // Whole: on one line where it fits the screen, else wrapped to fit it.
+            const int screenWidth = dialog.screen()->availableGeometry().width();
+            seen.promptWrapped = label->wordWrap();
+            seen.promptFitsOneLine = label->fontMetrics().horizontalAdvance(label->text()) < screenWidth / 2;
+            const bool allShows = seen.promptWrapped ? label->heightForWidth(label->width()) <= label->height()
+                                                     : label->width() >= label->sizeHint().width();
+            seen.promptShownWhole = label->text() == dialog.labelText() && allShows
+                && dialog.frameGeometry().width() <= screenWidth;
+        }
+        auto* field = dialog.findChild<QLineEdit*>();
+        if (field) {
+            seen.initialText = field->text();
+            if (typeKeys) {
+                for (const QChar c : reply)
+                    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            } else {
+                field->insert(reply);
+            }
+        }
+        switch (close) {
+        case Close::Ok:
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            break;
+        case Close::Return:
+            QTest::keyClick(field ? static_cast<QWidget*>(field) : &dialog, Qt::Key_Return);
+            break;
+        case Close::Cancel:
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+            break;
+        case Close::Escape:
+            QTest::keyClick(field ? static_cast<QWidget*>(field) : &dialog, Qt::Key_Escape);
+            break;
+        case Close::CloseBox:
+            dialog.close();
+            break;
+        }
+    });
+    return seen;
+}
 
 }  // namespace
 
@@ -125,6 +176,7 @@ private slots:
     void dialogTextIsNeverMonospace_data();
     void dialogTextIsNeverMonospace();
     void spaceOrReturnOnTheButtonAsksToo();
+    void theControlsStayDrawnByTheWindow();
     void repliesThatOnlyLookRight_data();
     void repliesThatOnlyLookRight();
     void manyWrongRepliesLeaveMemoryFlat();
@@ -184,7 +236,6 @@ void ClueDialogTest::replies()
 
     const QString before = AllCells(*form);
     const DialogSeen seen = ClickAndReply(form->ClueButton(entry), reply, Close(close));
-    QVERIFY(seen.shown);
     QVERIFY(seen.blocksTheWindow);
     QVERIFY(!QApplication::activeModalWidget());
 
@@ -214,7 +265,6 @@ void ClueDialogTest::fieldOpensEmptyEvenAfterAWrongReply()
     QCOMPARE(wrong.initialText, QString());
     QCOMPARE(form->LatestAnswer(), QStringLiteral("конденсат"));
     const DialogSeen again = ClickAndReply(form->ClueButton(4), QString(), Close::Cancel);
-    QVERIFY(again.shown);
     QCOMPARE(again.initialText, QString());
     QCOMPARE(again.prompt, wrong.prompt);
     // A cancel is an empty reply: it replaces the earlier one.
@@ -243,7 +293,6 @@ void ClueDialogTest::promptShowsTheClueExactly()
     QFETCH(int, entry);
     QFETCH(QString, prompt);
     const DialogSeen seen = ClickAndReply(form->ClueButton(entry), QString(), Close::Cancel);
-    QVERIFY(seen.shown);
     QCOMPARE(seen.prompt, prompt);
     QCOMPARE(seen.title, QString());
     // A screen reader names the dialog by its clue, which the empty title cannot.
@@ -259,7 +308,6 @@ void ClueDialogTest::promptShowsTheClueExactly()
 void ClueDialogTest::dialogSpeaksRussian()
 {
     const DialogSeen seen = ClickAndReply(form->ClueButton(6), QString(), Close::Cancel);
-    QVERIFY(seen.shown);
     QStringList texts = seen.buttonTexts;
     texts.sort();
     // Qt's Russian translation keeps "OK" as it is.
@@ -283,18 +331,13 @@ void ClueDialogTest::dialogTextIsNeverMonospace()
     QApplication::setFont(QFont(desktopFace, 9));
     QString labelFace, fieldFace;
     bool fixed = true;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        const QFontInfo label(dialog->findChild<QLabel*>()->font());
-        const QFontInfo field(dialog->findChild<QLineEdit*>()->font());
+    WhileDialogOpen([this] { QTest::mouseClick(form->ClueButton(3), Qt::LeftButton); }, [&](QInputDialog& dialog) {
+        const QFontInfo label(dialog.findChild<QLabel*>()->font());
+        const QFontInfo field(dialog.findChild<QLineEdit*>()->font());
         labelFace = label.family();
         fieldFace = field.family();
         fixed = label.fixedPitch() || field.fixedPitch();
-        dialog->reject();
     });
-    QTest::mouseClick(form->ClueButton(3), Qt::LeftButton);
     QApplication::setFont(before);
     QCOMPARE(labelFace, dialogFace);
     QCOMPARE(fieldFace, dialogFace);
@@ -305,15 +348,33 @@ void ClueDialogTest::spaceOrReturnOnTheButtonAsksToo()
 {
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
         bool asked = false;
-        QTimer::singleShot(0, [&asked] {
-            if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-                asked = dialog->labelText().startsWith(QStringLiteral("1. "));
-                dialog->reject();
-            }
+        WhileDialogOpen([this, key] { QTest::keyClick(form->ClueButton(1), key); }, [&asked](QInputDialog& dialog) {
+            asked = dialog.labelText().startsWith(QStringLiteral("1. "));
         });
-        QTest::keyClick(form->ClueButton(1), key);
         QVERIFY2(asked, qPrintable(QKeySequence(key).toString()));
     }
+}
+
+void ClueDialogTest::theControlsStayDrawnByTheWindow()
+{
+    ClickAndReply(form->ClueButton(5), QStringLiteral("вода"), Close::Ok);
+    QCOMPARE(NativeControls(*form), QStringList());
+
+    // What the game does to its dialog where it keeps the dialog's window (Qt 6.4 on
+    // Wayland), done here: the window is made at once and kept when the dialog closes.
+    QInputDialog dialog(form.get());
+    HideWhenClosed(dialog);
+    QWindow* window = dialog.windowHandle();
+    QVERIFY(window && window->handle());
+    QCOMPARE(NativeControls(*form), QStringList());
+    for (int shown = 1; shown <= 2; ++shown) {
+        QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QVERIFY(dialog.isHidden());
+        QCOMPARE(dialog.windowHandle(), window);
+        QVERIFY(window->handle());
+    }
+    QCOMPARE(NativeControls(*form), QStringList());
 }
 
 void ClueDialogTest::repliesThatOnlyLookRight_data()
@@ -337,7 +398,6 @@ void ClueDialogTest::repliesThatOnlyLookRight()
     QFETCH(QString, reply);
     const QString before = AllCells(*form);
     const DialogSeen seen = ClickAndReply(form->ClueButton(5), reply, Close::Ok, false);
-    QVERIFY(seen.shown);
     // The reply arrives whole and unchanged, and is refused.
     QCOMPARE(form->LatestAnswer().size(), reply.size());
     QCOMPARE(form->LatestAnswer(), reply);

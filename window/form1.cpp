@@ -1,5 +1,6 @@
 #include "form1.h"
 #include "face.h"
+#include "input_box.h"
 #include "placement.h"
 #include "spoken.h"
 
@@ -302,15 +303,13 @@ QString Form1::ShowInputBox(const QString& prompt, const QString& title, const Q
     // wider than they show.
     FitToScreen(dialog);
     CentreFrameOn(dialog, FrameRect(*this));
-    ActivateOnceShown(dialog);
     const QString reply = dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
     dialog.setTextValue(QString());
-    ActivateAfterDialog(*this);
     return reply;
 }
 
-// A prompt too long for the screen (a phone's, in the browser) wraps, so that the
-// whole dialog shows; elsewhere it keeps to one line.
+// A prompt too long for the screen wraps, so that the whole dialog shows;
+// elsewhere it keeps to one line.
 void Form1::FitToScreen(QInputDialog& dialog) const
 {
     auto* prompt = dialog.findChild<QLabel*>();

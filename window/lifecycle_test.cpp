@@ -8,7 +8,16 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
+#include <utility>
+
+#ifdef ZORIVEK_X11
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <poll.h>
+#endif
 
 namespace {
 
@@ -23,6 +32,63 @@ public:
     }
 };
 
+#ifdef ZORIVEK_X11
+
+// A client of the X server of its own, beside the toolkit's: none is served while
+// another holds the server.
+class OtherClient {
+public:
+    OtherClient() : connection(xcb_connect(nullptr, nullptr)) {}
+    ~OtherClient() { xcb_disconnect(connection); }
+    OtherClient(const OtherClient&) = delete;
+    OtherClient& operator=(const OtherClient&) = delete;
+
+    bool Answered(int milliseconds)
+    {
+        if (xcb_connection_has_error(connection))
+            return false;
+        const xcb_get_input_focus_cookie_t asked = xcb_get_input_focus(connection);
+        xcb_flush(connection);
+        const QDeadlineTimer deadline(milliseconds);
+        pollfd readable{xcb_get_file_descriptor(connection), POLLIN, 0};
+        do {
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (xcb_poll_for_reply(connection, asked.sequence, &reply, &error)) {
+                const bool answered = reply != nullptr;
+                std::free(error);
+                std::free(reply);
+                return answered;
+            }
+        } while (poll(&readable, 1, static_cast<int>(deadline.remainingTime())) > 0);
+        xcb_discard_reply(connection, asked.sequence);
+        return false;
+    }
+
+private:
+    xcb_connection_t* connection;
+};
+
+// Calls back as the window's show() ends. Qt asks the filter installed last first:
+// this one hears of it before the game's own.
+class AtShowsEnd : public QObject {
+public:
+    AtShowsEnd(QWidget& window, std::function<void()> then) : then(std::move(then)) { window.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShowToParent)
+            then();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> then;
+};
+
+#endif
+
 }  // namespace
 
 class LifecycleTest : public QObject {
@@ -33,6 +99,7 @@ private slots:
     void applicationKnowsItsNameVersionAndIcon();
     void closingTheWindowEndsTheProgram();
     void failingControlIsReportedAndEndsTheProgram();
+    void aWindowGoneRightAfterShowLeavesTheServerFree();
 };
 
 void LifecycleTest::initTestCase()
@@ -102,6 +169,29 @@ void LifecycleTest::failingControlIsReportedAndEndsTheProgram()
     QCOMPARE(form.Cell(40)->text(), QStringLiteral("Н"));
     QCOMPARE(form.Cell(41)->text(), QString());
     QCOMPARE(form.Cell(42)->text(), QStringLiteral("Г"));
+}
+
+// Where the window manager tells no frame in advance, the window holds the X server
+// while it is mapped; it must let go within its show(), whatever comes next.
+void LifecycleTest::aWindowGoneRightAfterShowLeavesTheServerFree()
+{
+#ifndef ZORIVEK_X11
+    QSKIP("only X11 has a server to hold");
+#else
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server and a window manager that tells no frame in advance (desktop_lifecycle_fluxbox)");
+    // Connected first: a held server takes no new client either.
+    OtherClient other;
+    QVERIFY(other.Answered(5000));
+    bool heldAsShown = false;
+    {
+        Form1 form;
+        AtShowsEnd watch(form, [&] { heldAsShown = !other.Answered(300); });
+        form.show();
+    }
+    QVERIFY2(heldAsShown, "the server was not held as the window was mapped: its manager told the frame in advance");
+    QVERIFY2(other.Answered(5000), "the window has gone and the X server is still held");
+#endif
 }
 
 QTEST_MAIN(LifecycleTest)

@@ -1,6 +1,5 @@
 #include "application.h"
 #include "form1.h"
-#include "placement.h"
 #include "session.h"
 
 #include <QApplication>
@@ -14,9 +13,7 @@ int main(int argc, char* argv[])
     StartingIsOver();
     ConfigureApplication(app);
     Form1 form;
-    KeepCaptionOnly(form);
-    // At its own size even where the platform would open it maximised: in the
-    // browser, to the page.
+    // At its own size even where the platform would open it maximised.
     form.showNormal();
     return QApplication::exec();
 }

@@ -1,259 +1,25 @@
 #include "placement.h"
 
-#include <QEvent>
 #include <QGuiApplication>
 #include <QStyle>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <optional>
 
-namespace {
-
-// Wayland compositors place windows themselves, and Qt's plugin for them has
-// faults of its own.
-bool OnWayland()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-// The whole window, frame and all, in the middle of `area`.
-QRect Centred(const QSize& client, const QMargins& frame, const QRect& area)
-{
-    return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, client.grownBy(frame), area);
-}
-
-}  // namespace
-
 #ifdef ZORIVEK_X11
-#include <QDeadlineTimer>
-#include <QEvent>
-#include <QThread>
-#include <QtGui/qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
+#include "placement_x11.h"
 
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+using x11::CentreOnceFramed;
+using x11::ExpectedFrameMargins;
+
+#elif defined(Q_OS_WIN)
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
-{
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-Reply<xcb_get_property_reply_t> Property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                                         xcb_atom_t type, std::uint32_t length)
-{
-    return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, type, 0, length), nullptr));
-}
-
-// The window manager names its own check window on the root and on itself; a stale
-// name left by a manager that has gone does not count.
-bool ManagerRunning(xcb_connection_t* connection, xcb_window_t root)
-{
-    const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
-    const auto onRoot = Property(connection, root, check, XCB_ATOM_WINDOW, 1);
-    if (!onRoot || xcb_get_property_value_length(onRoot.get()) != 4)
-        return false;
-    const xcb_window_t child = *static_cast<xcb_window_t*>(xcb_get_property_value(onRoot.get()));
-    const auto onChild = Property(connection, child, check, XCB_ATOM_WINDOW, 1);
-    return onChild && xcb_get_property_value_length(onChild.get()) == 4
-        && *static_cast<xcb_window_t*>(xcb_get_property_value(onChild.get())) == child;
-}
-
-bool Supports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t feature)
-{
-    const auto supported = Property(connection, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
-    if (!supported)
-        return false;
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.get()));
-    const int count = xcb_get_property_value_length(supported.get()) / 4;
-    return std::find(atoms, atoms + count, feature) != atoms + count;
-}
-
-QMargins Logical(const std::uint32_t* side, const QWidget& window)
-{
-    // The manager counts device pixels; the window is placed in logical ones.
-    const qreal ratio = window.devicePixelRatioF();
-    return QMargins(qRound(side[0] / ratio), qRound(side[2] / ratio), qRound(side[1] / ratio),
-                    qRound(side[3] / ratio));
-}
-
-// The frame the manager has put, or says it will put, around the window; none
-// while it has said nothing.
-std::optional<QMargins> FrameExtents(xcb_connection_t* connection, xcb_window_t id, const QWidget& window)
-{
-    const auto reply = Property(connection, id, Atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
-    if (!reply || xcb_get_property_value_length(reply.get()) != 16)
-        return std::nullopt;
-    return Logical(static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())), window);
-}
-
-xcb_connection_t* Connection()
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    // The offscreen platform answers too, with no connection.
-    return x11 ? x11->connection() : nullptr;
-}
-
-// The frame the window manager will put around `window`, asked before it is mapped
-// so that the window can be placed frame and all at once: none where there is no
-// manager, unknown where it cannot tell in advance. Mutter 48 draws its frames in a
-// client of its own and answers the question with no frame at all, and fluxbox
-// offers to answer and does not; a manager that let the question go by once is
-// not kept waiting for again.
-std::optional<QMargins> ExpectedFrameMargins(QWidget& window)
-{
-    xcb_connection_t* connection = Connection();
-    if (!connection)
-        return QMargins();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    if (!ManagerRunning(connection, root))
-        return QMargins();
-    // Not winId(): on a dialog that would turn every control of its parent into a
-    // native window of its own.
-    window.createWinId();
-    const auto id = static_cast<xcb_window_t>(window.internalWinId());
-    if (window.isVisible())
-        return FrameExtents(connection, id, window).value_or(QMargins());
-    static bool answers = true;
-    const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    if (!answers || !Supports(connection, root, request))
-        return std::nullopt;
-
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = id;
-    message.type = request;
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
-
-    // Asking the property rather than waiting for its change leaves every event to Qt.
-    const QDeadlineTimer deadline(250);
-    do {
-        if (const auto extents = FrameExtents(connection, id, window))
-            return extents->isNull() ? std::nullopt : extents;
-        QThread::msleep(2);
-    } while (!deadline.hasExpired());
-    answers = false;
-    return std::nullopt;
-}
-
-// Where the manager cannot tell the frame in advance, it is left to centre the
-// frame itself: under centre gravity (ICCCM 4.1.2.3) it puts the middle of the
-// frame where the middle of the window was asked for. The toolkit writes gravity of
-// its own as it maps the window, so the server is held from the window's Show
-// event, just before the map, until the gravity is rewritten; the manager reads
-// the hints only then.
-class CentreGravityAtMap : public QObject {
-public:
-    explicit CentreGravityAtMap(QWidget& window) : QObject(&window), window(window) { window.installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            watched->removeEventFilter(this);
-            xcb_connection_t* connection = Connection();
-            xcb_grab_server(connection);
-            xcb_flush(connection);
-            QMetaObject::invokeMethod(this, [this, connection] {
-                GiveCentreGravity(connection, static_cast<xcb_window_t>(window.internalWinId()));
-                xcb_ungrab_server(connection);
-                xcb_flush(connection);
-                deleteLater();
-            }, Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    static void GiveCentreGravity(xcb_connection_t* connection, xcb_window_t id)
-    {
-        // WM_SIZE_HINTS: flags, four obsolete fields, then the sizes; gravity last.
-        constexpr std::uint32_t Fields = 18, Gravity = 17, GravityGiven = 1U << 9, CentreGravity = 5;
-        const auto hints = Property(connection, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, Fields);
-        std::array<std::uint32_t, Fields> value{};
-        if (hints && hints->format == 32) {
-            const auto* given = static_cast<const std::uint32_t*>(xcb_get_property_value(hints.get()));
-            std::copy_n(given, std::min<std::uint32_t>(hints->value_len, Fields), value.begin());
-        }
-        value[0] |= GravityGiven;
-        value[Gravity] = CentreGravity;
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
-                            32, Fields, value.data());
-    }
-
-    QWidget& window;
-};
-
-// Where the frame could not be told in advance, the manager has put it around the
-// window by the time the window is first exposed: the window then moves, frame and
-// all, into the middle, before it has painted anything.
-class CentreWhenFramed : public QObject {
-public:
-    CentreWhenFramed(QWidget& window, const QRect& area) : QObject(&window), window(window), area(area)
-    {
-        window.windowHandle()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Expose && window.windowHandle()->isExposed()) {
-            watched->removeEventFilter(this);
-            xcb_connection_t* connection = Connection();
-            const auto id = static_cast<xcb_window_t>(window.internalWinId());
-            const QMargins frame = FrameExtents(connection, id, window).value_or(QMargins());
-            const QRect centred = Centred(window.size(), frame, area).marginsRemoved(frame);
-            // Within a pixel is centred: the manager rounds the half pixel its own way.
-            const QPoint off = centred.topLeft() - window.geometry().topLeft();
-            if (!frame.isNull() && (std::abs(off.x()) > 1 || std::abs(off.y()) > 1))
-                window.setGeometry(centred);
-            deleteLater();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget& window;
-    QRect area;
-};
-
-void CentreOnceFramed(QWidget& window, const QRect& area)
-{
-    if (Connection() && window.windowHandle()) {
-        new CentreGravityAtMap(window);
-        new CentreWhenFramed(window, area);
-    }
-}
-
-}  // namespace
-
-#elif defined(Q_OS_WIN) || defined(Q_OS_WASM)
-
-namespace {
-
-// Windows, and Qt itself in the browser, draw the frame from the window's style,
-// which they know as soon as the native window exists.
+// Windows draws the frame from the window's style, which it knows as soon as the
+// native window exists.
 std::optional<QMargins> ExpectedFrameMargins(QWidget& window)
 {
     window.createWinId();
@@ -280,81 +46,22 @@ void CentreOnceFramed(QWidget&, const QRect&) {}
 
 #endif
 
+QRect CentredClientArea(const QSize& client, const QMargins& frame, const QRect& area)
+{
+    return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, client.grownBy(frame), area).marginsRemoved(frame);
+}
+
 void CentreFrameOn(QWidget& window, const QRect& area)
 {
-    if (OnWayland())
+    // Wayland compositors place windows themselves.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return;
     // Where the frame is known in advance, the client area is placed inside it;
     // elsewhere the client area is centred until the manager frames it.
     const std::optional<QMargins> expected = ExpectedFrameMargins(window);
-    const QMargins frame = expected.value_or(QMargins());
-    window.setGeometry(Centred(window.size(), frame, area).marginsRemoved(frame));
+    window.setGeometry(CentredClientArea(window.size(), expected.value_or(QMargins()), area));
     if (!expected)
         CentreOnceFramed(window, area);
-}
-
-// In the browser a dialog shown again after it closed once stays inactive, and
-// its keys go to the window it blocks, which drops them.
-void ActivateOnceShown([[maybe_unused]] QWidget& dialog)
-{
-#ifdef Q_OS_WASM
-    QTimer::singleShot(0, &dialog, [&dialog] { dialog.activateWindow(); });
-#endif
-}
-
-void ActivateAfterDialog([[maybe_unused]] QWidget& window)
-{
-#ifdef Q_OS_WASM
-    window.activateWindow();
-#endif
-}
-
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-
-namespace {
-
-class HideWhenClosed : public QObject {
-public:
-    explicit HideWhenClosed(QWidget& widget) : QObject(&widget), widget(widget) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Close)
-            return QObject::eventFilter(watched, event);
-        // A dialog that is hidden leaves its exec() as one that is closed does.
-        widget.hide();
-        return true;
-    }
-
-private:
-    QWidget& widget;
-};
-
-}  // namespace
-
-void KeepWindowWhenClosed(QWidget& dialog)
-{
-    if (!OnWayland())
-        return;
-    // The window that closes is the native one, made here so that it can be watched.
-    dialog.winId();
-    if (QWindow* window = dialog.windowHandle())
-        window->installEventFilter(new HideWhenClosed(dialog));
-}
-
-#else
-
-// Qt 6.8's plugin has not crashed so, and there the window kept hidden spoils the
-// next frames of the window it belongs to.
-void KeepWindowWhenClosed(QWidget&) {}
-
-#endif
-
-void KeepCaptionOnly([[maybe_unused]] QWidget& window)
-{
-#ifdef Q_OS_WASM
-    window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-#endif
 }
 
 QRect FrameRect(QWidget& window)

@@ -1,0 +1,26 @@
+"""Qt Test functions that need a real desktop rather than the offscreen platform,
+run on the X server of one of the harness's desktops, with its window manager.
+Usage: qt_test.py TEST_PROGRAM DESKTOP FUNCTION..."""
+import subprocess
+import sys
+
+import harness
+from harness import Desktop, fail
+
+
+def test(program, desktop_name, *functions):
+    with Desktop(program, desktop_name) as desktop:
+        done = subprocess.run([program, *functions], env=dict(desktop.env, QT_QPA_PLATFORM="xcb"),
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        sys.stdout.write(done.stdout)
+        sys.stderr.write(done.stderr)
+        if done.returncode != 0:
+            fail("%s failed on %s with status %d" % (program, desktop_name, done.returncode))
+        # A function that skips here proves nothing.
+        if "SKIP" in done.stdout:
+            fail("%s skipped on %s" % (program, desktop_name))
+    print("%s on %s: %s" % (program, desktop_name, ", ".join(functions)))
+
+
+if __name__ == "__main__":
+    harness.main(test)
