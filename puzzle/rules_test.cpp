@@ -88,32 +88,33 @@ TEST(CheckAnswer, unknownEntryIsAnError)
     EXPECT_THROW(CheckAnswer(10, u"бензин"), std::out_of_range);
 }
 
-class RevealEachEntry : public testing::TestWithParam<int> {};
+struct RevealCase {
+    int entry;
+    int firstCell;
+    std::u16string word;
+    friend void PrintTo(const RevealCase& c, std::ostream* out) { *out << "entry " << c.entry; }
+};
+
+class RevealEachEntry : public testing::TestWithParam<RevealCase> {};
 
 TEST_P(RevealEachEntry, hidesTheButtonOnceThenWritesTheRowLeftToRight)
 {
-    const ClueEntry& entry = Entry(GetParam());
+    const RevealCase& c = GetParam();
     RecordingView view;
-    Reveal(entry.number, view);
+    Reveal(c.entry, view);
 
-    std::vector<RecordingView::Call> expected{{"hide", entry.number, {}}};
-    for (int k = 0; k < entry.length; ++k)
-        expected.push_back({"set", entry.firstCell + k, std::u16string(1, entry.letters[static_cast<std::size_t>(k)])});
+    std::vector<RecordingView::Call> expected{{"hide", c.entry, {}}};
+    for (std::size_t k = 0; k < c.word.size(); ++k)
+        expected.push_back({"set", c.firstCell + static_cast<int>(k), c.word.substr(k, 1)});
     EXPECT_EQ(view.calls, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllEntries, RevealEachEntry, testing::Range(1, EntryCount + 1));
-
-TEST(Reveal, entryOneWritesPlavlenie)
-{
-    RecordingView view;
-    Reveal(1, view);
-    ASSERT_EQ(view.calls.size(), 10u);
-    const std::u16string_view word = u"ПЛАВЛЕНИЕ";
-    for (int cell = 0; cell <= 8; ++cell)
-        EXPECT_EQ(view.calls[static_cast<std::size_t>(cell + 1)],
-                  (RecordingView::Call{"set", cell, std::u16string(1, word[static_cast<std::size_t>(cell)])}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    AllEntries, RevealEachEntry,
+    testing::Values(RevealCase{1, 0, u"ПЛАВЛЕНИЕ"}, RevealCase{2, 9, u"ЭНЕРГИЯ"}, RevealCase{3, 16, u"ОТВЕРДЕВАНИЕ"},
+                    RevealCase{4, 28, u"КОНДЕНСАЦИЯ"}, RevealCase{5, 39, u"СНЕГ"}, RevealCase{6, 43, u"ИСПАРЕНИЕ"},
+                    RevealCase{7, 61, u"КИПЕНИЕ"}, RevealCase{8, 68, u"ТОПЛИВО"}, RevealCase{9, 75, u"БЕНЗИН"}),
+    [](const testing::TestParamInfo<RevealCase>& info) { return "entry" + std::to_string(info.param.entry); });
 
 TEST(Reveal, stopsAtTheFailingViewOperation)
 {
