@@ -11,9 +11,9 @@ pin_server=(taskset -c 1)
 pin_watcher=(taskset -c 2)
 pin_program=(taskset -c 3)
 command -v taskset >/dev/null && [ "$(nproc)" -ge 4 ] || { pin_server=(); pin_watcher=(); pin_program=(); }
+trap 'kill ${xvfb:-} 2>/dev/null; rm -rf "$work"' EXIT
 . "$(dirname "$0")/common.sh"
 start_xvfb "${pin_server[@]}"
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 
 # Both windows are 399x336 and centred on 1024x768: left 313, top 216. The blue pixel
 # lies just inside the top-left corner; button 5 sits at (40, 136) in the game; the

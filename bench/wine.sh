@@ -23,9 +23,9 @@ cp -r "$dist" "$work/programs"
 cp build-windows/zorivek_reference.exe build-windows/zorivek_win32_window.exe "$work/programs/"
 export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
+trap 'wineserver -k 2>/dev/null; kill ${xvfb:-} 2>/dev/null; rm -rf "$work"' EXIT
 . bench/common.sh
 start_xvfb
-trap 'wineserver -k 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 HOME=$work openbox --sm-disable >/dev/null 2>&1 &
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do sleep 0.05; done
 wineserver --persistent

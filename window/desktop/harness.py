@@ -11,9 +11,11 @@ left at the end, the game's own children included, is found and ended."""
 import contextlib
 import ctypes
 import glob
+import importlib
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -158,7 +160,7 @@ class Desktop:
     """A context: a private X server with the chosen desktop on it, and the game."""
 
     def __init__(self, game, desktop="none", bus=True, runtime_dir=True, keys="", screen_reader=False,
-                 wine_prefix=None, headless=None):
+                 wine_prefix=None, headless=None, read_fields=False):
         if desktop not in DESKTOPS:
             fail("no such desktop: " + desktop)
         if screen_reader and not bus:
@@ -196,6 +198,11 @@ class Desktop:
         self.headless = not screen_reader if headless is None else headless
         if desktop in browser.BROWSERS and screen_reader and self.headless:
             fail("a screen reader reads a browser on the X server, not a headless one")
+        # Where asked and where it can, the game runs on the session's accessibility
+        # bus, and a reply is read in the dialog's field before Return.
+        self.read_fields = read_fields
+        self.fields_readable = False
+        self.pyatspi = None
 
     # The environment -------------------------------------------------------
 
@@ -345,7 +352,12 @@ class Desktop:
         os.close(write)
         number = b""
         deadline = time.monotonic() + 20
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
+        # Read only once there is something to read, so that the deadline holds.
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read], [], [], left)[0]:
+                os.close(read)
+                fail("Xvfb did not write its display number within 20 s: " + self.log("xvfb.log"))
             chunk = os.read(read, 16)
             if not chunk:
                 break
@@ -423,7 +435,7 @@ class Desktop:
         self.spawn(command, log="wm.log")
         wait_for(command[0] + " to manage the screen", self.window_manager_running)
         # It may still be drawing the desktop's background and panels.
-        self.wait_until_idle()
+        self.wait_until_idle(command[0] + " to draw the desktop")
 
     def window_manager_running(self):
         check = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
@@ -551,6 +563,10 @@ class Desktop:
         game_env = dict(env if env is not None else self.env)
         name, value = self.game_mark.split("=")
         game_env[name] = value
+        if self.read_fields and "DBUS_SESSION_BUS_ADDRESS" in game_env and not self.wine_prefix:
+            game_env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        self.fields_readable = (game_env.get("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") == "1"
+                                and "DBUS_SESSION_BUS_ADDRESS" in game_env and not self.wine_prefix)
         self.game_log = open(os.path.join(self.work, "game.log"), "wb")
         # What the screen showed before, to tell where anything was drawn while the
         # window came up.
@@ -570,7 +586,7 @@ class Desktop:
             # a window once it is painted, and a move before that is no jump.
             self.first_rect = wait_for("the window to be painted blue", self.painted_rect)
         # A compositor may still be fading the window in, a shade off every colour.
-        self.wait_until_idle()
+        self.wait_until_idle("the window to come up")
         return self.game
 
     def _open_page(self):
@@ -578,7 +594,7 @@ class Desktop:
         self.game = self.browser  # the page ends only with it
         self.page.navigate(self.url)
         self.found_at = wait_for("the window to be painted blue", self.blue_corner, 60)
-        self.wait_until_idle()
+        self.wait_until_idle("the page to come up")
         return self.game
 
     def page_exit_status(self):
@@ -653,6 +669,61 @@ class Desktop:
         left = processes_marked(self.game_mark)
         if left:
             fail("the game left processes running: " + "; ".join(describe(pid) for pid in left))
+
+    # What the game tells a screen reader --------------------------------------
+
+    def accessible(self):
+        """The game's application over AT-SPI, once it shows up there."""
+        if not self.fields_readable:
+            fail("the game is not on the session's accessibility bus")
+        if not self.pyatspi:
+            # The reader's side of the bus is the run's own session.
+            os.environ.update(DISPLAY=self.env["DISPLAY"],
+                              DBUS_SESSION_BUS_ADDRESS=self.env["DBUS_SESSION_BUS_ADDRESS"])
+            self.pyatspi = importlib.import_module("pyatspi")
+
+        def find():
+            return next((app for app in self.pyatspi.Registry.getDesktop(0)
+                         if app is not None and app.name == "zorivek"), None)
+        return wait_for("the game on the accessibility bus", find)
+
+    @staticmethod
+    def _nodes(node):
+        stack = [node]
+        while stack:
+            node = stack.pop()
+            if node is not None:
+                yield node
+                stack.extend(child for child in node)
+
+    @staticmethod
+    def _text(node):
+        try:
+            text = node.queryText()
+        except NotImplementedError:
+            return None
+        return text.getText(0, text.characterCount)
+
+    def focused(self):
+        """Name and text of the game's focused control, asked over AT-SPI."""
+        for node in self._nodes(self.accessible()):
+            if node.getState().contains(self.pyatspi.STATE_FOCUSED):
+                return node.name, self._text(node)
+        return None, None
+
+    def dialog_field(self):
+        """What the field of the dialog on screen holds, asked over AT-SPI; None
+        while no dialog shows."""
+        app = self.accessible()
+        atspi = self.pyatspi
+        for window in app:
+            if window is None or window.getRole() != atspi.ROLE_DIALOG \
+                    or not window.getState().contains(atspi.STATE_SHOWING):
+                continue
+            for node in self._nodes(window):
+                if node.getRole() in (atspi.ROLE_TEXT, atspi.ROLE_ENTRY):
+                    return self._text(node)
+        return None
 
     # Geometry ----------------------------------------------------------------
 
@@ -783,15 +854,42 @@ class Desktop:
         box = wait_for("the dialog to open", opened, seconds)
         # The compositor grows a new window into place: its rectangle is the one it
         # has once nothing moves any more.
-        self.wait_until_idle()
+        self.wait_until_idle("the dialog to grow into place")
         return opened() or box
 
+    def retried(self, what):
+        """Tells in the test's output of a step done again, and why."""
+        sys.stderr.write("retried: %s\n" % what)
+
+    def _typed_whole(self, text, dialog):
+        """True once the open dialog's field holds the reply, typed again where
+        keys were lost on the way; None where the field cannot be read."""
+        if not self.fields_readable:
+            return None
+        for tries in range(3):
+            try:
+                wait_for("the reply in the field", lambda: self.dialog_field() == text, 3)
+                return True
+            except Failure:
+                seen = self.dialog_field()
+            if tries == 2:
+                fail("the field read %r, never %r" % (seen, text))
+            self.retried("the field read %r, not %r: keys lost on the way, typed again" % (seen, text))
+            if self.clicks_take_keys:
+                left, _, _, bottom = dialog
+                self.click(left + 16, bottom - 16)
+            self.key("ctrl+a")
+            self.type(text)
+
     def reply(self, text, dialog, before=None):
-        """Types a reply into the open dialog and presses Return; waits until it closes."""
+        """Types a reply into the open dialog and presses Return; waits until it
+        closes. Where the game's fields can be read, Return goes once the field
+        holds the reply whole: then True, else None."""
         if self.desktop == "none":
             self.focus(dialog)
             time.sleep(0.2)
         self.type(text)
+        whole = self._typed_whole(text, dialog)
         if self.by_pixels:
             # Its corners show again what they covered.
             left, top, right, bottom = dialog
@@ -806,14 +904,15 @@ class Desktop:
         self.key("Return")
         try:
             wait_for("the dialog to close", closed, 5)
-            return
+            return whole
         except Failure:
             pass
         # A key lost on a busy machine: a person presses again.
+        self.retried("the dialog stayed open after Return: pressed again")
         self.key("Return")
         try:
             wait_for("the dialog to close", closed, 10)
-            return
+            return whole
         except Failure:
             pass
         if not self.clicks_take_keys:
@@ -821,19 +920,20 @@ class Desktop:
         # The keys went elsewhere, as they do where the compositor hands them to a
         # window clicked while the dialog opened: a person clicks into the dialog,
         # beside its buttons, and types the reply afresh.
-        sys.stderr.write("the dialog did not close: clicked into it, the reply typed again\n")
+        self.retried("the dialog did not close: clicked into it, the reply typed again")
         left, _, _, bottom = dialog  # found by its pixels: only native Wayland sets clicks_take_keys
         self.click(left + 16, bottom - 16)
         self.key("ctrl+a")
         self.type(text)
         self.key("Return")
         wait_for("the dialog to close", closed, 10)
+        return whole
 
     def solved(self, entry):
         """True once the entry's button has given way to its cell. The window
         repaints a moment after the dialog goes, later on a busy machine: an open
         button counts only once it has stayed so for two seconds."""
-        self.wait_until_idle()
+        self.wait_until_idle("the window to repaint after the dialog")
         open_since = None
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
@@ -864,10 +964,9 @@ class Desktop:
                 total += int(fields[11]) + int(fields[12])
         return total
 
-    def wait_until_idle(self, quiet=0.3, seconds=15):
+    def wait_until_idle(self, what="what it was asked", quiet=0.3, seconds=15):
         """Waits until the game and its desktop (the X server, the compositor)
-        have used no CPU for a while: what the game was asked is carried out and
-        on the screen."""
+        have used no CPU for a while: `what` is carried out and on the screen."""
         last, since = self.desktop_ticks(), time.monotonic()
         deadline = since + seconds
         while time.monotonic() < deadline:
@@ -877,6 +976,7 @@ class Desktop:
                 last, since = ticks, time.monotonic()
             elif time.monotonic() - since >= quiet:
                 return
+        fail("the game and its desktop were still busy after %d s: waited for %s" % (seconds, what))
 
     def before_asking(self):
         """A screenshot to find the dialog against, with the pointer parked on the
@@ -885,39 +985,51 @@ class Desktop:
         self.point_at(x + 390, y + 330)
         # A loaded compositor draws the pointer's move late: the picture must not
         # hold it where it passed.
-        self.wait_until_idle()
+        self.wait_until_idle("the pointer's move to be drawn")
         return self.screenshot()
 
     def answer(self, entry, text, meanwhile=None):
         """One try, as a person would: click the button, type, press Return; with
-        `meanwhile`, do that too while the dialog is open, before typing."""
+        `meanwhile`, do that too while the dialog is open, before typing. True
+        where the reply solved the entry."""
+        return self._answer(entry, text, meanwhile)[0]
+
+    def _answer(self, entry, text, meanwhile, again=False):
+        """Whether the try solved the entry, and whether the field was read to hold
+        the reply whole (None where it could not be read). `again`: an earlier try
+        went before, whose reply may have solved the entry late."""
         before = self.before_asking()
         self.click_button(entry)
         try:
             dialog = self.wait_for_dialog(before, 5)
         except Failure:
             # A loaded compositor can miss a click; a person clicks again.
+            self.retried("no dialog opened on button %d: clicked again" % entry)
             self.click_button(entry)
             try:
                 dialog = self.wait_for_dialog(before)
             except Failure:
-                # No button asks any more where an earlier reply solved the entry
-                # and the window showed it late.
-                if self.button_face(self.screenshot(), entry) == WHITE:
-                    return True
+                if again and self.button_face(self.screenshot(), entry) == WHITE:
+                    self.retried("button %d had gone: the earlier reply solved it, shown late" % entry)
+                    return True, None
                 raise
         if meanwhile:
             meanwhile()
-        self.reply(text, dialog, before)
-        return self.solved(entry)
+        whole = self.reply(text, dialog, before)
+        return self.solved(entry), whole
 
     def answer_until_solved(self, entry, text, meanwhile=None):
-        # Keys sent from outside can be lost while the dialog takes the focus under
-        # load; a wrong reply changes nothing, so the person simply tries again.
+        """Answers until the reply solves the entry. Keys sent from outside can be
+        lost under load, and a wrong reply changes nothing: where the field cannot
+        be read the person simply tries again. A reply that the field held whole
+        must solve it at once: the keys arrived, and it was the game that lost it."""
         for attempt in range(3):
-            if self.answer(entry, text, meanwhile):
+            solved, whole = self._answer(entry, text, meanwhile, again=attempt > 0)
+            if solved:
                 return True
-            sys.stderr.write("attempt %d: button %d is still there\n" % (attempt + 1, entry))
+            if whole:
+                fail("the field held %r whole and entry %d is not solved" % (text, entry))
+            self.retried("button %d is still there after try %d" % (entry, attempt + 1))
         return False
 
 

@@ -3,7 +3,6 @@ window looks like and where it sits at start, the focus, the dialog and its
 modality, one entry solved by keys alone and one by the mouse, and the close box.
 Usage: play_test.py ZORIVEK CLOSE_WINDOW DESKTOP [WINE_PREFIX]
 With a Wine prefix, ZORIVEK is the Windows build's zorivek.exe."""
-import sys
 import time
 
 from PIL import ImageChops
@@ -91,7 +90,7 @@ def check_dialog(desktop, dialog):
 
 
 def test(game, close_helper, desktop_name, wine_prefix=None):
-    with Desktop(game, desktop_name, keys="плавениснегвода", wine_prefix=wine_prefix) as desktop:
+    with Desktop(game, desktop_name, keys="плавениснегвода", wine_prefix=wine_prefix, read_fields=True) as desktop:
         desktop.start_game()
         before = desktop.screenshot()
         check_placement(desktop)
@@ -116,11 +115,13 @@ def test(game, close_helper, desktop_name, wine_prefix=None):
             time.sleep(0.5)
             if sorted(desktop.windows_of_game()) != sorted([desktop.window, dialog]):
                 fail("the click on the window opened or closed something: %s" % desktop.windows_of_game())
-            desktop.reply("плавление", dialog)
+            whole = desktop.reply("плавление", dialog)
             if desktop.solved(1):
                 break
+            if whole:
+                fail("the field held the reply whole and entry 1 is not solved")
             # Keys sent from outside can be lost under load; the person tries again.
-            print("attempt %d: button 1 is still there" % (attempt + 1), file=sys.stderr)
+            desktop.retried("button 1 is still there after try %d" % (attempt + 1))
         else:
             fail("the reply typed into the dialog did not solve entry 1")
         if darkest(desktop.cell_inside(desktop.screenshot(), 0, 3)) >= 60:

@@ -4,7 +4,6 @@ Orca of the same user runs throughout, as the player's own would, and must
 neither keep the test's from starting nor be ended by it.
 Usage: screen_reader_test.py ZORIVEK CLOSE_WINDOW"""
 import contextlib
-import importlib
 import os
 import re
 import shutil
@@ -86,29 +85,10 @@ class Reader:
 
     def __init__(self, desktop):
         self.desktop = desktop
-        os.environ.update(DISPLAY=desktop.env["DISPLAY"],
-                          DBUS_SESSION_BUS_ADDRESS=desktop.env["DBUS_SESSION_BUS_ADDRESS"])
-        self.pyatspi = importlib.import_module("pyatspi")
         self.heard = 0
 
     def focused(self):
-        """Name and text of the game's focused control, asked over AT-SPI."""
-        for app in self.pyatspi.Registry.getDesktop(0):
-            if app is None or app.name != "zorivek":
-                continue
-            stack = list(app)
-            while stack:
-                node = stack.pop()
-                if node is None:
-                    continue
-                if node.getState().contains(self.pyatspi.STATE_FOCUSED):
-                    try:
-                        text = node.queryText()
-                        return node.name, text.getText(0, text.characterCount)
-                    except NotImplementedError:
-                        return node.name, None
-                stack.extend(child for child in node)
-        return None, None
+        return self.desktop.focused()
 
     def press(self, key):
         # Qt's bridge can lose a key that comes before it has answered the last

@@ -15,7 +15,7 @@ from harness import BLUE, BUTTON_FACE, SCREEN, Desktop, fail
 
 
 def test(game, close_helper, route):
-    with Desktop(game, "wayland", keys="снегвода") as desktop:
+    with Desktop(game, "wayland", keys="снегвода", read_fields=True) as desktop:
         env = dict(desktop.wayland_env if route == "native" else desktop.xwayland_env)
         if "LSAN_OPTIONS" in env:
             # Without frame pointers in the Wayland and EGL libraries, a leak in them
