@@ -31,8 +31,9 @@ in_background() {
     # would still give the builds half of it: the session is put at the back as well.
     setsid bash -c 'echo 19 2>/dev/null >/proc/self/autogroup; exec chrt --idle 0 "$@"' bash "$@" >"${logs[$name]}" 2>&1 &
     builds[$name]=$!
-    # Waited for, so that a root they use is left only once they have cleaned it up.
-    trap 'for build in "${builds[@]}"; do kill -- -"$build" 2>/dev/null || true; done; wait' EXIT
+    # Waited for, so that a root they use is left only once they have cleaned it up;
+    # their logs go with them.
+    trap 'for build in "${builds[@]}"; do kill -- -"$build" 2>/dev/null || true; done; wait; rm -f "${logs[@]}"' EXIT
 }
 # Usage: wait_for [NAME...], all of them where none is named
 wait_for() {

@@ -42,6 +42,8 @@ build_qt() {
     echo "Building Qt 6.4.2 for Windows into $qt (once)"
     local work qt_patch
     work=$(mktemp -d)
+    # Its gigabytes go on every way out, a failed or stopped build's too.
+    trap 'rm -rf "$work"' EXIT
     "$root/scripts/qt-source.sh" "$work/src"
     for qt_patch in "${qt_patches[@]}"; do
         patch -d "$work/src" -p1 --quiet <"$qt_patch"
@@ -70,6 +72,7 @@ build_qt() {
     mkdir -p "$qt/translations"
     cp /usr/share/qt6/translations/qtbase_ru.qm "$qt/translations/"
     rm -rf "$work"
+    trap - EXIT
     touch "$qt/.complete"
     echo "Qt for Windows built in $SECONDS s"
 }
