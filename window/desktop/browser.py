@@ -496,8 +496,13 @@ class FirefoxPage(_Socket):
     def _in_window(self, expression):
         """Runs a script in the browser's own window, with the tab's browsing
         context as `tab`."""
-        window = self.call("browsingContext.getTree", **{"moz:scope": "chrome"})["contexts"][0]["context"]
-        return self._script("(() => { const tab = gBrowser.selectedBrowser.browsingContext; %s })()" % expression,
+        windows = self.call("browsingContext.getTree", **{"moz:scope": "chrome"})["contexts"]
+        window = next((w for w in windows if w.get("url", "").endswith("/browser.xhtml")), windows[0])["context"]
+        # The browser's window is still setting up its tabs for a while after a
+        # first start with a new profile.
+        return self._script("(async () => { for (let wait = 0; typeof gBrowser === 'undefined' && wait < 600; wait++)"
+                            " await new Promise((done) => setTimeout(done, 50));"
+                            " const tab = gBrowser.selectedBrowser.browsingContext; %s })()" % expression,
                             window)
 
     def emulate(self, width, height, scale=1, mobile=False):
