@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "controls.h"
 #include "spoken.h"
 
 #include <emscripten/bind.h>
@@ -123,14 +124,8 @@ Form1::Form1(val page)
     window.set("className", val("window"));
     // The order of the page is the order of Tab.
     tabOrder.reserve(puzzle::CellCount + puzzle::EntryCount);
-    CreateClueButton(1);
-    for (int cell = 0; cell <= 15; ++cell)
-        CreateCell(cell);
-    CreateClueButton(2);
-    for (int cell = 16; cell < puzzle::CellCount; ++cell)
-        CreateCell(cell);
-    for (int entry = 3; entry <= puzzle::EntryCount; ++entry)
-        CreateClueButton(entry);
+    for (const puzzle::Control& control : puzzle::TabOrder)
+        control.isButton ? CreateClueButton(control.number) : CreateCell(control.number);
     StackControls();
     for (const auto& initial : puzzle::InitialLetters)
         SetCellText(initial.cell, std::u16string_view(&initial.letter, 1));
@@ -183,22 +178,18 @@ void Form1::CreateClueButton(int entry)
     tabOrder.push_back(button);
 }
 
-// Each button lies above the cell it covers: button 1 above cells 0 to 5, button 2
-// above cells 6 to 15, the others above every cell.
+// Each button above the cell it covers, whatever the page's order.
 void Form1::StackControls()
 {
     int level = 0;
-    const auto stack = [&level](const val& control) { control["style"].set("zIndex", ++level); };
-    for (int cell = 0; cell <= 5; ++cell)
-        stack(Text1[static_cast<std::size_t>(cell)]);
-    stack(Command[0]);
-    for (int cell = 6; cell <= 15; ++cell)
-        stack(Text1[static_cast<std::size_t>(cell)]);
-    stack(Command[1]);
-    for (int cell = 16; cell < puzzle::CellCount; ++cell)
-        stack(Text1[static_cast<std::size_t>(cell)]);
-    for (int entry = 3; entry <= puzzle::EntryCount; ++entry)
-        stack(Command[static_cast<std::size_t>(entry - 1)]);
+    for (const puzzle::Control& control : puzzle::StackingOrder)
+        ControlOf(control)["style"].set("zIndex", ++level);
+}
+
+const val& Form1::ControlOf(const puzzle::Control& control) const
+{
+    return control.isButton ? Command[static_cast<std::size_t>(control.number - 1)]
+                            : Text1[static_cast<std::size_t>(control.number)];
 }
 
 void Form1::CreateInputBox()

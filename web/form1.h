@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls.h"
 #include "puzzle.h"
 #include "rules.h"
 
@@ -31,6 +32,7 @@ private:
     void CreateClueButton(int entry);
     void CreateInputBox();
     void StackControls();
+    const emscripten::val& ControlOf(const puzzle::Control& control) const;
 
     // Opens the modal dialog; unlike the desktop's, it returns at once, and the
     // click goes on in OnInputBoxClosed.

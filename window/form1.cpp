@@ -1,4 +1,5 @@
 #include "form1.h"
+#include "controls.h"
 #include "face.h"
 #include "input_box.h"
 #include "placement.h"
@@ -97,17 +98,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     setFont(SansSerif(18, true));
     CellMargins = CellTextMargins(font());
 
-    // Later siblings lie above earlier ones: each button must cover its first cell.
-    for (int cell = 0; cell <= 5; ++cell)
-        CreateCell(cell);
-    CreateClueButton(1);
-    for (int cell = 6; cell <= 15; ++cell)
-        CreateCell(cell);
-    CreateClueButton(2);
-    for (int cell = 16; cell < puzzle::CellCount; ++cell)
-        CreateCell(cell);
-    for (int entry = 3; entry <= puzzle::EntryCount; ++entry)
-        CreateClueButton(entry);
+    // Later siblings lie above earlier ones.
+    for (const puzzle::Control& control : puzzle::StackingOrder)
+        control.isButton ? CreateClueButton(control.number) : CreateCell(control.number);
 
     for (const auto& initial : puzzle::InitialLetters)
         Text1[static_cast<std::size_t>(initial.cell)]->setText(QString(QChar(initial.letter)));
@@ -184,18 +177,13 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 
 void Form1::ChainTabOrder()
 {
-    QWidget* previous = ClueButton(1);
-    const auto chain = [&previous](QWidget* next) {
-        QWidget::setTabOrder(previous, next);
+    QWidget* previous = nullptr;
+    for (const puzzle::Control& control : puzzle::TabOrder) {
+        QWidget* next = control.isButton ? static_cast<QWidget*>(ClueButton(control.number)) : Cell(control.number);
+        if (previous)
+            QWidget::setTabOrder(previous, next);
         previous = next;
-    };
-    for (int cell = 0; cell <= 15; ++cell)
-        chain(Cell(cell));
-    chain(ClueButton(2));
-    for (int cell = 16; cell < puzzle::CellCount; ++cell)
-        chain(Cell(cell));
-    for (int entry = 3; entry <= puzzle::EntryCount; ++entry)
-        chain(ClueButton(entry));
+    }
 }
 
 void Form1::CentreOnScreen()

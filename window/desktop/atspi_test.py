@@ -6,7 +6,7 @@ import os
 import time
 
 import harness
-from harness import Desktop, fail
+from harness import Desktop, accessible_text, fail
 
 # What a cell reads, by its name.
 CELL_TEXTS = {"Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10": "А",
@@ -30,14 +30,6 @@ def walk(node):
             yield from walk(child)
 
 
-def text_of(node):
-    try:
-        text = node.queryText()
-    except NotImplementedError:
-        return None
-    return text.getText(0, text.characterCount)
-
-
 def test(game, close_helper):
     with Desktop(game) as desktop:
         desktop.start_game(dict(desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
@@ -56,7 +48,7 @@ def test(game, close_helper):
             if role == pyatspi.ROLE_PUSH_BUTTON:
                 buttons[node.name] = node.description
             elif role in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY):
-                cells[node.name] = text_of(node)
+                cells[node.name] = accessible_text(node)
 
         failures = []
         if set(buttons) != {"Вопрос %d" % n for n in range(1, 10)}:

@@ -156,6 +156,15 @@ def own_processes(command):
             *command]
 
 
+def accessible_text(node):
+    """The text of an AT-SPI node, or None where it has none."""
+    try:
+        text = node.queryText()
+    except NotImplementedError:
+        return None
+    return text.getText(0, text.characterCount)
+
+
 class Desktop:
     """A context: a private X server with the chosen desktop on it, and the game."""
 
@@ -696,19 +705,11 @@ class Desktop:
                 yield node
                 stack.extend(child for child in node)
 
-    @staticmethod
-    def _text(node):
-        try:
-            text = node.queryText()
-        except NotImplementedError:
-            return None
-        return text.getText(0, text.characterCount)
-
     def focused(self):
         """Name and text of the game's focused control, asked over AT-SPI."""
         for node in self._nodes(self.accessible()):
             if node.getState().contains(self.pyatspi.STATE_FOCUSED):
-                return node.name, self._text(node)
+                return node.name, accessible_text(node)
         return None, None
 
     def dialog_field(self):
@@ -722,7 +723,7 @@ class Desktop:
                 continue
             for node in self._nodes(window):
                 if node.getRole() in (atspi.ROLE_TEXT, atspi.ROLE_ENTRY):
-                    return self._text(node)
+                    return accessible_text(node)
         return None
 
     # Geometry ----------------------------------------------------------------
