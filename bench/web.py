@@ -76,6 +76,10 @@ def start(desktop, check_grid):
     return first_contentful_paint(page)
 
 
+# What a server compresses; faces and pictures come compressed already.
+COMPRESSED = (".html", ".css", ".js", ".wasm", ".svg", ".webmanifest", ".txt")
+
+
 def sent(site, names=None):
     """Bytes as a server that compresses with gzip sends them."""
     total = 0
@@ -83,7 +87,8 @@ def sent(site, names=None):
         for name in files:
             path = os.path.join(folder, name)
             if names is None or os.path.relpath(path, site) in names:
-                total += len(gzip.compress(open(path, "rb").read(), 6))
+                data = open(path, "rb").read()
+                total += len(gzip.compress(data, 6)) if name.endswith(COMPRESSED) else len(data)
     return total
 
 
