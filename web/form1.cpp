@@ -123,7 +123,6 @@ Form1::Form1(val page)
     shown = this;
     window.set("className", val("window"));
     // The order of the page is the order of Tab.
-    tabOrder.reserve(puzzle::CellCount + puzzle::EntryCount);
     for (const puzzle::Control& control : puzzle::TabOrder)
         control.isButton ? CreateClueButton(control.number) : CreateCell(control.number);
     StackControls();
@@ -154,7 +153,6 @@ void Form1::CreateCell(int cell)
     Place(edit, puzzle::PositionOfCell(cell));
     window.call<void>("append", edit);
     Text1.push_back(edit);
-    tabOrder.push_back(edit);
 }
 
 void Form1::CreateClueButton(int entry)
@@ -175,7 +173,6 @@ void Form1::CreateClueButton(int entry)
     Listen(button, "click", Handler("OnClick", entry));
     window.call<void>("append", button, description);
     Command.push_back(button);
-    tabOrder.push_back(button);
 }
 
 // Each button above the cell it covers, whatever the page's order.
@@ -311,23 +308,19 @@ void Form1::OnSettled()
 val Form1::NextFocusAfterReveal(int entry) const
 {
     const puzzle::ClueEntry& clue = puzzle::Entry(entry);
-    const val solved = Command[static_cast<std::size_t>(entry - 1)];
+    const puzzle::ControlOrder& order = puzzle::TabOrder;
     std::size_t at = 0;
-    while (!(tabOrder[at] == solved))
+    while (!(order[at].isButton && order[at].number == clue.number))
         ++at;
-    const auto written = [&clue, this](const val& control) {
-        for (int cell = clue.firstCell; cell < clue.firstCell + clue.length; ++cell)
-            if (control == Text1[static_cast<std::size_t>(cell)])
-                return true;
-        return false;
+    const auto written = [&clue](const puzzle::Control& control) {
+        return !control.isButton && control.number >= clue.firstCell && control.number < clue.firstCell + clue.length;
     };
     for (const bool buttonsOnly : {true, false})
-        for (std::size_t step = 1; step < tabOrder.size(); ++step) {
-            const val& next = tabOrder[(at + step) % tabOrder.size()];
-            const bool isButton = next["tagName"].as<std::string>() == "BUTTON";
-            if (next["hidden"].as<bool>() || (buttonsOnly ? !isButton : written(next)))
-                continue;
-            return next;
+        for (std::size_t step = 1; step < order.size(); ++step) {
+            const puzzle::Control& next = order[(at + step) % order.size()];
+            const bool gone = next.isButton && ControlOf(next)["hidden"].as<bool>();
+            if (!gone && (buttonsOnly ? next.isButton : !written(next)))
+                return ControlOf(next);
         }
-    return solved;
+    return ControlOf(order[at]);
 }

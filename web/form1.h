@@ -45,8 +45,6 @@ private:
     // Made in number order, as Command[0] to Command[8] and Text1[0] to Text1[80].
     std::vector<emscripten::val> Command;
     std::vector<emscripten::val> Text1;
-    // Every control in the order that Tab walks them.
-    std::vector<emscripten::val> tabOrder;
     emscripten::val inputBox;
     emscripten::val inputTitle;
     emscripten::val inputPrompt;

@@ -529,6 +529,29 @@ def check_zoom(desktop):
     desktop.page.emulate(*harness.SCREEN)
 
 
+ANSWERS = ("плавление", "энергия", "отвердевание", "конденсация", "снег", "испарение", "кипение", "топливо",
+           "бензин")
+
+
+def check_all_solved(desktop):
+    """Every clue solved in turn: the focus on to the next clue each time, and
+    once none is left, to the first control outside the last word; no button left,
+    every cell a letter."""
+    page = Page(desktop)
+    desktop.page.reload()
+    harness.wait_for("the window again", lambda: page.js("!!document.getElementById('Form1')"), 30)
+    for entry, answer in enumerate(ANSWERS, 1):
+        ask(page, desktop, entry, "space")
+        reply(page, desktop, entry, answer)
+        expected = "Command%d" % (entry + 1) if entry < 9 else cell(0)
+        if page.focused() != expected:
+            fail("after entry %d, %s has the focus, not %s" % (entry, page.focused(), expected))
+    left = page.js("[...document.querySelectorAll('#Form1 button')].filter((b) => !b.hidden).length")
+    empty = page.js("[...document.querySelectorAll('#Form1 input')].filter((c) => c.value.length !== 1).length")
+    if left or empty:
+        fail("with every clue solved, %d buttons are left and %d cells hold no one letter" % (left, empty))
+
+
 def check_policy(desktop):
     """The page's policy stops script that is not the page's own, an inline
     handler and an inline script alike, and says so."""
@@ -581,6 +604,7 @@ def play(site, browser_name):
         check_offline(desktop)
         check_phone(desktop, browser_name)
         check_zoom(desktop)
+        check_all_solved(desktop)
         errors = desktop.page.errors()
         if errors:
             fail("the page's console shows errors: %s" % errors)
