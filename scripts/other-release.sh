@@ -20,7 +20,7 @@ cache=${ZORIVEK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zorivek}
 root=$cache/debian-$release-root
 
 # One run at a time in a root, whichever clone it comes from: a second waits until
-# the first is done with it.
+# the first is done with it. So whatever runs in the root is this run's own.
 mkdir -p "$cache"
 exec {lock}>>"$root.lock"
 if ! flock --nonblock "$lock"; then
@@ -38,22 +38,38 @@ if [ ! -d "$root" ]; then
 fi
 root=$(realpath "$root")
 
+cleanup() {
+    local pid
+    for pid in /proc/[0-9]*; do
+        if [ "$("${as_root[@]}" readlink "$pid/root" 2>/dev/null)" = "$root" ]; then
+            echo "left running in the root, ended: $(tr '\0' ' ' <"$pid/cmdline" 2>/dev/null)" >&2
+            "${as_root[@]}" kill -9 "${pid#/proc/}" 2>/dev/null || true
+        fi
+    done
+    for mount in dev sys proc; do
+        "${as_root[@]}" umount -R "$root/$mount" 2>/dev/null || "${as_root[@]}" umount -R -l "$root/$mount" 2>/dev/null || true
+    done
+    if grep -q " $root/" /proc/mounts; then
+        echo "still mounted in $root: $(grep " $root/" /proc/mounts)" >&2
+        return 1
+    fi
+}
+trap cleanup EXIT
+cleanup
+
 "${as_root[@]}" cp /etc/resolv.conf "$root/etc/resolv.conf"
 "${as_root[@]}" rm -rf "$root/root/project"
 "${as_root[@]}" git clone -q "$PWD" "$root/root/project"
+"${as_root[@]}" mount -t proc proc "$root/proc"
+"${as_root[@]}" mount -t sysfs sys "$root/sys"
+"${as_root[@]}" mount --rbind /dev "$root/dev"
 echo "Running '$*' on Debian $release in $root"
-# In mount and process namespaces of its own, whose first process is this bash: its
-# mounts go with the namespace, and every process it starts ends with it, by the
-# kernel's hand, however it ends, this script's own end included. Nothing outside
-# is touched.
-inside='mount -t sysfs sys "$0/sys" && mount --rbind /dev "$0/dev" &&
-    chroot "$0" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        bash -c '\''cd /root/project && "$@"'\'' bash "$@"
-    exit $?'
 set +e
-"${as_root[@]}" setpriv --pdeathsig KILL unshare --mount --pid --fork --kill-child --mount-proc="$root/proc" \
-    bash -c "$inside" "$root" "$@" </dev/null {lock}>&-
+"${as_root[@]}" chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    bash -c 'cd /root/project && "$@"' bash "$@" </dev/null {lock}>&-
 status=$?
 set -e
+trap - EXIT
+cleanup || status=1
 echo "Debian $release: exit status $status"
 exit $status
