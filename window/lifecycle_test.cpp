@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <utility>
@@ -65,7 +67,44 @@ public:
         return false;
     }
 
+    // Whether the window manager tells a window's frame before it is mapped, as
+    // fluxbox 1.3.7 (Debian 13) does and 1.3.5 (Debian 12) does not.
+    bool ManagerTellsFrameInAdvance()
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const xcb_window_t probe = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_client_message_event_t request{};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = probe;
+        request.type = Atom("_NET_REQUEST_FRAME_EXTENTS");
+        xcb_send_event(connection, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&request));
+        const xcb_atom_t extents = Atom("_NET_FRAME_EXTENTS");
+        bool told = false;
+        for (const QDeadlineTimer deadline(1000); !told && !deadline.hasExpired(); QThread::msleep(10)) {
+            auto* reply = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, probe, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+            told = reply && xcb_get_property_value_length(reply) == 16;
+            std::free(reply);
+        }
+        xcb_destroy_window(connection, probe);
+        xcb_flush(connection);
+        return told;
+    }
+
 private:
+    xcb_atom_t Atom(const char* name)
+    {
+        auto* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    }
+
     xcb_connection_t* connection;
 };
 
@@ -183,6 +222,8 @@ void LifecycleTest::aWindowGoneRightAfterShowLeavesTheServerFree()
     // Connected first: a held server takes no new client either.
     OtherClient other;
     QVERIFY(other.Answered(5000));
+    if (other.ManagerTellsFrameInAdvance())
+        QSKIP("the window manager tells the frame in advance: no window holds the server under it");
     bool heldAsShown = false;
     {
         Form1 form;

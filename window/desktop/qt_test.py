@@ -16,8 +16,11 @@ def test(program, desktop_name, *functions):
         sys.stderr.write(done.stderr)
         if done.returncode != 0:
             fail("%s failed on %s with status %d" % (program, desktop_name, done.returncode))
-        # A function that skips here proves nothing.
-        if "SKIP" in done.stdout:
+        # A function that skips here proves nothing, unless the desktop itself
+        # offers nothing to prove: a manager that tells the frame in advance
+        # (Debian 13's fluxbox) leaves no window holding the server.
+        skipped = [line for line in done.stdout.splitlines() if line.startswith("SKIP")]
+        if any("tells the frame in advance" not in line for line in skipped):
             fail("%s skipped on %s" % (program, desktop_name))
     print("%s on %s: %s" % (program, desktop_name, ", ".join(functions)))
 
