@@ -5,6 +5,7 @@ one page interface: navigation, scripts, screenshots, keys, pointer and touch,
 a phone's viewport, and what the console and the page's Content-Security-Policy
 report."""
 import base64
+import contextlib
 import io
 import itertools
 import json
@@ -95,6 +96,9 @@ def devtools_address(log_text):
 # it is driven remotely.
 FIREFOX_PREFERENCES = {
     "browser.shell.checkDefaultBrowser": False,
+    # The window counts as focused, headless or not: a focused button takes its
+    # Space and Return keys without the window manager's say.
+    "focusmanager.testmode": True,
     "browser.startup.page": 0,
     "browser.startup.homepage": "about:blank",
     "browser.startup.homepage_override.mstone": "ignore",
@@ -315,6 +319,8 @@ class _Socket:
 class ChromiumPage(_Socket):
     """Chromium's one tab, over its DevTools socket."""
 
+    drivable = True
+
     def __init__(self, browser_address):
         port = re.match(r"ws://127\.0\.0\.1:(\d+)/", browser_address).group(1)
         targets = json.load(urllib.request.urlopen("http://127.0.0.1:%s/json/list" % port, timeout=10))
@@ -457,15 +463,25 @@ class FirefoxPage(_Socket):
 
     def __init__(self, address):
         super().__init__(address)
-        self.call("session.new", capabilities={})
+        self.version = self.call("session.new", capabilities={})["capabilities"].get("browserVersion", "?")
         self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
         self.call("session.subscribe", events=["log.entryAdded", "script.message"])
         self.call("script.addPreloadScript", functionDeclaration=_WATCH_POLICY,
                   arguments=[{"type": "channel", "value": {"channel": "policy"}}])
         self.device_size = None
+        # Its own window, where this Firefox lets a script reach it (153 does, 140
+        # does not): the tab's focus, without which a focused button takes no key,
+        # and a phone's touch screen and viewport need it.
+        self.chrome = self._browser_window()
+        self.drivable = self.chrome is not None
+        self.drivable_not = "Firefox %s lets no script reach its own window, whose focus a focused button's keys " \
+            "need (Debian 12's security updates bring one that does)" % self.version
+        self.phone_viewport = False
         # The tab has the keys as a person's browser window has them; until then
         # no focused button is pressed by its Space or Return key.
-        self._in_window("window.focus(); gBrowser.selectedBrowser.focus()")
+        self.call("browsingContext.activate", context=self.context)
+        if self.chrome:
+            self._in_window("window.focus(); gBrowser.selectedBrowser.focus()")
 
     @staticmethod
     def _error(answer):
@@ -493,17 +509,27 @@ class FirefoxPage(_Socket):
 
     # The screen --------------------------------------------------------------
 
+    def _browser_window(self, seconds=5):
+        """The browser's own window, once a new profile's first start has made
+        it; None where this Firefox shows scripts no window of its own."""
+        deadline = time.monotonic() + seconds
+        while True:
+            windows = self.call("browsingContext.getTree", **{"moz:scope": "chrome"})["contexts"]
+            found = [w for w in windows if w.get("url", "").endswith("/browser.xhtml")]
+            if found:
+                return found[0]["context"]
+            if time.monotonic() > deadline:
+                return None
+            time.sleep(0.1)
+
     def _in_window(self, expression):
         """Runs a script in the browser's own window, with the tab's browsing
-        context as `tab`."""
-        windows = self.call("browsingContext.getTree", **{"moz:scope": "chrome"})["contexts"]
-        window = next((w for w in windows if w.get("url", "").endswith("/browser.xhtml")), windows[0])["context"]
-        # The browser's window is still setting up its tabs for a while after a
-        # first start with a new profile.
+        context as `tab`; the window still sets up its tabs for a while after a
+        first start."""
         return self._script("(async () => { for (let wait = 0; typeof gBrowser === 'undefined' && wait < 600; wait++)"
                             " await new Promise((done) => setTimeout(done, 50));"
                             " const tab = gBrowser.selectedBrowser.browsingContext; %s })()" % expression,
-                            window)
+                            self.chrome)
 
     def emulate(self, width, height, scale=1, mobile=False):
         """The viewport, in CSS pixels, and its device pixel ratio; where
@@ -511,14 +537,20 @@ class FirefoxPage(_Socket):
         Firefox's responsive design mode gives them, from the next page loaded
         on."""
         # The viewport cannot change while the tab is in responsive design mode.
-        self._in_window("tab.inRDMPane = false; tab.touchEventsOverride = 'none'; tab.setRDMPaneMaxTouchPoints(0)")
+        if self.chrome:
+            self._in_window("tab.inRDMPane = false; tab.touchEventsOverride = 'none'; "
+                            "tab.setRDMPaneMaxTouchPoints(0)")
         self.call("browsingContext.setViewport", context=self.context, viewport={"width": width, "height": height},
                   devicePixelRatio=scale)
-        if mobile:
+        # Without its own window, a desktop's viewport of a phone's size: no meta
+        # viewport, no touch screen.
+        self.phone_viewport = mobile and self.chrome is not None
+        if self.phone_viewport:
             self._in_window("tab.inRDMPane = true; tab.touchEventsOverride = 'enabled'; "
                             "tab.setRDMPaneMaxTouchPoints(5)")
-        self.call("emulation.setUserAgentOverride", contexts=[self.context],
-                  userAgent=FIREFOX_MOBILE_AGENT if mobile else None)
+        with contextlib.suppress(RuntimeError):  # Firefox 140 has no such command
+            self.call("emulation.setUserAgentOverride", contexts=[self.context],
+                      userAgent=FIREFOX_MOBILE_AGENT if mobile else None)
         self.device_size = (round(width * scale), round(height * scale))
 
     def navigate(self, url):

@@ -184,6 +184,9 @@ def play(site, name, headless):
     desktop = Desktop(site, name, headless=headless)
     with desktop:
         page = desktop.page
+        if not page.drivable:
+            print("%s not played: %s" % (name, page.drivable_not))
+            return None
         times["start"] = time.monotonic() - start
         start = time.monotonic()
         page.navigate(desktop.url)
@@ -238,6 +241,8 @@ def test(*arguments):
         make_site(site)
         for name in names:
             times = play(site, name, headless)
+            if times is None:
+                continue
             errors = check_broken(site, name, headless)
             print("%s%s: started in %.1f s, played in %.1f s, ended in %.1f s; the broken page reported %d errors"
                   % (name, "" if headless else " on the display", times["start"], times["play"], times["end"],

@@ -128,6 +128,9 @@ def test(site, browser_name):
     Desktop.write_orca_settings(desktop.env["HOME"], sayAllOnLoad=False)
     transcript = []
     with desktop:
+        if not desktop.page.drivable:
+            print("not read by Orca in %s: %s" % (browser_name, desktop.page.drivable_not))
+            return
         desktop.start_game()
         player = Player(desktop)
         player.listen([])

@@ -457,14 +457,19 @@ def check_phone(desktop, browser_name):
     harness.wait_for("the window on the phone", lambda: page.js("!!document.getElementById('Form1')"), 30)
     left, top, width, height, _, _ = page.window_box()
     shown = page.js("[visualViewport.width, visualViewport.height, visualViewport.scale]")
-    if left < 0 or top < 0 or left + width > shown[0] or top + height > shown[1]:
+    # A Firefox that lets no script reach its own window (140) gives a desktop's
+    # viewport of a phone's size, which lays out no page as a phone does: there the
+    # taps and keys alone.
+    phone = getattr(desktop.page, "phone_viewport", True)
+    if not phone:
+        print("%s offers no phone's viewport: the page's fit on a phone is not checked" % browser_name)
+    elif left < 0 or top < 0 or left + width > shown[0] or top + height > shown[1]:
         fail("the window %s does not fit the phone's screen %s" % ((left, top, width, height), shown))
-    if not page.js("document.scrollingElement.scrollWidth <= innerWidth && "
-                   "document.scrollingElement.scrollHeight <= innerHeight"):
+    if phone and not page.js("document.scrollingElement.scrollWidth <= innerWidth && "
+                             "document.scrollingElement.scrollHeight <= innerHeight"):
         fail("the page scrolls on the phone")
-    shot = desktop.page.screenshot()
-    box = harness.blue_box(shot)
-    if not box or box[2] - box[0] < 1000:
+    box = harness.blue_box(desktop.page.screenshot())
+    if phone and (not box or box[2] - box[0] < 1000):
         fail("the phone shows the window %s pixels across, not its screen's width" % (box,))
 
     for entry, word, commit in ((7, "кипение", True), (8, "топливо", False)):
@@ -476,7 +481,7 @@ def check_phone(desktop, browser_name):
                       " return [b.left, b.right]; })()")
         if box[0] < 0 or box[1] > shown[0]:
             fail("the dialog %s is cut by the phone's screen" % box)
-        if commit and hasattr(desktop.page, "insert_text"):
+        if commit and phone:
             desktop.page.insert_text(word)
         else:
             desktop.type(word)
@@ -581,14 +586,18 @@ def test(site, browser_name):
         for folder, _, names in os.walk(served):
             for name in names:
                 os.utime(os.path.join(folder, name), (day_ago, day_ago))
-        play(served, browser_name)
+        played = play(served, browser_name)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print("web test passed in %s" % browser_name)
+    if played:
+        print("web test passed in %s" % browser_name)
 
 
 def play(site, browser_name):
     with Desktop(site, browser_name) as desktop:
+        if not desktop.page.drivable:
+            print("web test not played in %s: %s" % (browser_name, desktop.page.drivable_not))
+            return False
         desktop.start_game()
         page = Page(desktop)
         check_page(page)
@@ -609,6 +618,7 @@ def play(site, browser_name):
         if errors:
             fail("the page's console shows errors: %s" % errors)
         check_policy(desktop)
+    return True
 
 
 if __name__ == "__main__":
