@@ -204,6 +204,7 @@ void Form1::CreateInputBox()
     inputField.call<void>("setAttribute", val("autocapitalize"), val("none"));
     inputField.call<void>("setAttribute", val("autocorrect"), val("off"));
     inputField.call<void>("setAttribute", val("aria-labelledby"), val("InputBoxPrompt"));
+    inputBox.call<void>("setAttribute", val("aria-describedby"), val("InputBoxPrompt"));
     val buttons = Element(document, "div", nullptr);
     buttons.set("className", val("buttons"));
     val ok = Element(document, "button", "InputBoxOK");
@@ -248,7 +249,6 @@ void Form1::ShowInputBox(const std::u16string& prompt, const std::u16string& tit
     inputTitle.set("textContent", Text(title));
     inputPrompt.set("textContent", Text(prompt));
     inputBox.call<void>("setAttribute", val("aria-label"), Text(puzzle::SpokenClueName(entry)));
-    inputBox.call<void>("setAttribute", val("aria-describedby"), val("InputBoxPrompt"));
     inputField.set("value", val(""));
     // Said once: Chromium rebuilds the page behind a closing dialog and would
     // read out again whatever the live region still held.

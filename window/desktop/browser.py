@@ -476,7 +476,6 @@ class FirefoxPage(_Socket):
         self.drivable = self.chrome is not None
         self.drivable_not = "Firefox %s lets no script reach its own window, whose focus a focused button's keys " \
             "need (Debian 12's security updates bring one that does)" % self.version
-        self.phone_viewport = False
         # The tab has the keys as a person's browser window has them; until then
         # no focused button is pressed by its Space or Return key.
         self.call("browsingContext.activate", context=self.context)
@@ -542,10 +541,7 @@ class FirefoxPage(_Socket):
                             "tab.setRDMPaneMaxTouchPoints(0)")
         self.call("browsingContext.setViewport", context=self.context, viewport={"width": width, "height": height},
                   devicePixelRatio=scale)
-        # Without its own window, a desktop's viewport of a phone's size: no meta
-        # viewport, no touch screen.
-        self.phone_viewport = mobile and self.chrome is not None
-        if self.phone_viewport:
+        if mobile and self.chrome:
             self._in_window("tab.inRDMPane = true; tab.touchEventsOverride = 'enabled'; "
                             "tab.setRDMPaneMaxTouchPoints(5)")
         with contextlib.suppress(RuntimeError):  # Firefox 140 has no such command

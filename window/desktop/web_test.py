@@ -457,19 +457,13 @@ def check_phone(desktop, browser_name):
     harness.wait_for("the window on the phone", lambda: page.js("!!document.getElementById('Form1')"), 30)
     left, top, width, height, _, _ = page.window_box()
     shown = page.js("[visualViewport.width, visualViewport.height, visualViewport.scale]")
-    # A Firefox that lets no script reach its own window (140) gives a desktop's
-    # viewport of a phone's size, which lays out no page as a phone does: there the
-    # taps and keys alone.
-    phone = getattr(desktop.page, "phone_viewport", True)
-    if not phone:
-        print("%s offers no phone's viewport: the page's fit on a phone is not checked" % browser_name)
-    elif left < 0 or top < 0 or left + width > shown[0] or top + height > shown[1]:
+    if left < 0 or top < 0 or left + width > shown[0] or top + height > shown[1]:
         fail("the window %s does not fit the phone's screen %s" % ((left, top, width, height), shown))
-    if phone and not page.js("document.scrollingElement.scrollWidth <= innerWidth && "
-                             "document.scrollingElement.scrollHeight <= innerHeight"):
+    if not page.js("document.scrollingElement.scrollWidth <= innerWidth && "
+                   "document.scrollingElement.scrollHeight <= innerHeight"):
         fail("the page scrolls on the phone")
     box = harness.blue_box(desktop.page.screenshot())
-    if phone and (not box or box[2] - box[0] < 1000):
+    if not box or box[2] - box[0] < 1000:
         fail("the phone shows the window %s pixels across, not its screen's width" % (box,))
 
     for entry, word, commit in ((7, "кипение", True), (8, "топливо", False)):
@@ -481,7 +475,7 @@ def check_phone(desktop, browser_name):
                       " return [b.left, b.right]; })()")
         if box[0] < 0 or box[1] > shown[0]:
             fail("the dialog %s is cut by the phone's screen" % box)
-        if commit and phone:
+        if commit:
             desktop.page.insert_text(word)
         else:
             desktop.type(word)
