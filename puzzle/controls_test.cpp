@@ -2,64 +2,92 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <set>
-#include <utility>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
 using namespace puzzle;
 
-std::size_t PlaceOf(const ControlOrder& order, bool isButton, int number)
+// An order as its controls' designer names, "Command1" or "Text1_0", joined by blanks.
+std::string Named(const ControlOrder& order)
 {
-    const auto found = std::find_if(order.begin(), order.end(), [&](const Control& control) {
-        return control.isButton == isButton && control.number == number;
-    });
-    return static_cast<std::size_t>(found - order.begin());
+    std::ostringstream names;
+    for (const Control& control : order)
+        names << (control.isButton ? "Command" : "Text1_") << control.number << ' ';
+    return names.str();
 }
 
-TEST(ControlOrders, EachHoldsEveryControlOnce)
+std::string Cells(int first, int last)
 {
-    for (const ControlOrder* order : {&StackingOrder, &TabOrder}) {
-        std::set<std::pair<bool, int>> seen;
-        for (const Control& control : *order)
-            seen.insert({control.isButton, control.number});
-        EXPECT_EQ(seen.size(), static_cast<std::size_t>(ControlCount));
-        EXPECT_EQ(*seen.begin(), std::make_pair(false, 0));
-        EXPECT_EQ(*seen.rbegin(), std::make_pair(true, EntryCount));
-    }
+    std::string names;
+    for (int cell = first; cell <= last; ++cell)
+        names += "Text1_" + std::to_string(cell) + ' ';
+    return names;
 }
 
-TEST(ControlOrders, EveryButtonLiesAboveTheCellItCoversAndBelowTheNextRows)
+// The orders written out control by control, as the window's designer lists them.
+TEST(ControlOrders, StackingIsExactlyTheDesignersFromTheBottomUp)
 {
-    for (const ClueEntry& clue : EntryTable) {
-        const std::size_t button = PlaceOf(StackingOrder, true, clue.number);
-        EXPECT_GT(button, PlaceOf(StackingOrder, false, clue.firstCell)) << "button " << clue.number;
-        // Cells of later rows are never drawn under an earlier row's button.
-        if (clue.number <= 2) {
-            EXPECT_LT(button, PlaceOf(StackingOrder, false, Entry(clue.number + 1).firstCell));
-        }
-    }
+    EXPECT_EQ(Named(StackingOrder), Cells(0, 5) + "Command1 " + Cells(6, 15) + "Command2 " + Cells(16, 80)
+                                        + "Command3 Command4 Command5 Command6 Command7 Command8 Command9 ");
 }
 
-TEST(ControlOrders, TabWalksTheCellsInReadingOrderWithEachButtonBeforeItsRowOrAtTheEnd)
+TEST(ControlOrders, TabIsExactlyTheDesigners)
 {
-    EXPECT_TRUE(TabOrder.front().isButton);
-    EXPECT_EQ(TabOrder.front().number, 1);
-    int lastCell = -1;
-    int lastButton = 0;
-    for (const Control& control : TabOrder) {
-        if (control.isButton) {
-            EXPECT_EQ(control.number, lastButton + 1);
-            lastButton = control.number;
-        } else {
-            EXPECT_EQ(control.number, lastCell + 1);
-            lastCell = control.number;
-        }
-    }
-    // Button 2 just before its word; buttons 3 to 9 after the last cell.
-    EXPECT_EQ(PlaceOf(TabOrder, true, 2), PlaceOf(TabOrder, false, 15) + 1);
-    EXPECT_EQ(PlaceOf(TabOrder, true, 3), PlaceOf(TabOrder, false, 80) + 1);
+    EXPECT_EQ(Named(TabOrder), "Command1 " + Cells(0, 15) + "Command2 " + Cells(16, 80)
+                                   + "Command3 Command4 Command5 Command6 Command7 Command8 Command9 ");
+}
+
+// The check that the compiler makes of both orders, shown to catch what it is for.
+TEST(ControlOrders, TheCompilersCheckCatchesADroppedOrDoubledControl)
+{
+    ControlOrder dropped = StackingOrder;
+    dropped[17] = CellControl(81);
+    EXPECT_FALSE(detail::HoldsEveryControlOnce(dropped));
+    ControlOrder doubled = TabOrder;
+    doubled[89] = ButtonControl(8);
+    EXPECT_FALSE(detail::HoldsEveryControlOnce(doubled));
+    EXPECT_TRUE(detail::HoldsEveryControlOnce(StackingOrder));
+}
+
+struct FocusCase {
+    const char* name;
+    int solved;
+    std::set<int> shown;  // the buttons still shown once it is solved
+    Control expected;
+    friend void PrintTo(const FocusCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class FocusAfterReveal : public testing::TestWithParam<FocusCase> {};
+
+TEST_P(FocusAfterReveal, goesToTheNextClueShownElseOutsideTheWord)
+{
+    const FocusCase& c = GetParam();
+    const Control next = NextFocusAfterReveal(c.solved, [&c](int entry) { return c.shown.count(entry) > 0; });
+    EXPECT_EQ(next, c.expected) << (next.isButton ? "button " : "cell ") << next.number;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Solves, FocusAfterReveal,
+    testing::Values(
+        FocusCase{"firstOfAll", 1, {2, 3, 4, 5, 6, 7, 8, 9}, ButtonControl(2)},
+        FocusCase{"skipsSolvedButtons", 2, {5, 9}, ButtonControl(5)},
+        FocusCase{"wrapsToTheStart", 9, {1, 4}, ButtonControl(1)},
+        FocusCase{"fromTheMiddleBackToAnEarlierOne", 6, {3}, ButtonControl(3)},
+        // With no clue left, the control after the button in tab order, past the word.
+        FocusCase{"lastOfAllAtTheEnd", 9, {}, CellControl(0)},
+        FocusCase{"lastOfAllAtTheStart", 1, {}, CellControl(9)},
+        FocusCase{"lastOfAllWithItsWordBeforeTheButtons", 7, {}, CellControl(0)},
+        FocusCase{"lastOfAllBeforeItsOwnRow", 2, {}, CellControl(16)}),
+    [](const testing::TestParamInfo<FocusCase>& info) { return std::string(info.param.name); });
+
+TEST(FocusAfterReveal, unknownEntryIsAnError)
+{
+    EXPECT_THROW(NextFocusAfterReveal(0, [](int) { return true; }), std::out_of_range);
+    EXPECT_THROW(NextFocusAfterReveal(10, [](int) { return true; }), std::out_of_range);
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+#include "game.h"
+
+#include "puzzle.h"
+#include "spoken.h"
+
+#include <utility>
+
+namespace puzzle {
+
+void Game::OnClueButtonClick(int entry)
+{
+    const ClueEntry& clue = Entry(entry);
+    // The dialog is modal, but a press already on its way may still arrive.
+    if (askedEntry != 0)
+        return;
+    askedEntry = entry;
+    std::optional<std::u16string> reply;
+    try {
+        reply = view.ShowInputBox(clue.clue, u"", SpokenClueName(entry));
+    } catch (...) {
+        askedEntry = 0;
+        throw;
+    }
+    if (reply) {
+        OnInputBoxClosed(*reply);
+        OnInputBoxGone();
+    }
+}
+
+void Game::OnInputBoxClosed(std::u16string_view reply)
+{
+    const int entry = std::exchange(askedEntry, 0);
+    if (entry == 0)
+        return;
+    // An earlier word still to be said is said now; its focus is no longer wanted,
+    // as the player has asked another clue since.
+    if (const std::optional<Closed> earlier = std::exchange(closed, std::nullopt); earlier && earlier->solved)
+        view.Announce(SolvedMessage(earlier->entry));
+    Answer = reply;
+    closed = Closed{entry, false};
+    closed->solved = TryAnswer(entry, Answer, view);
+}
+
+void Game::OnInputBoxGone()
+{
+    const std::optional<Closed> done = std::exchange(closed, std::nullopt);
+    if (!done)
+        return;
+    if (done->solved)
+        view.Announce(SolvedMessage(done->entry));
+    // A dialog opened meanwhile has the keys.
+    if (askedEntry != 0)
+        return;
+    const Control button = ButtonControl(done->entry);
+    const Control next = done->solved
+        ? NextFocusAfterReveal(done->entry, [this](int entry) { return view.ClueButtonShown(entry); })
+        : button;
+    const std::optional<Control> focused = view.FocusedControl();
+    // Where the player has put the focus, it stays.
+    if (focused == next || (focused && *focused != button))
+        return;
+    view.FocusControl(next);
+}
+
+}  // namespace puzzle
