@@ -5,6 +5,8 @@
 set -euo pipefail
 build=${1:-build}
 runs=${2:-61}
+# The benchmarks' programs are built only where asked for.
+"$(dirname "$0")/../scripts/build.sh" "$build" -DZORIVEK_BENCHMARKS=ON >/dev/null
 work=$(mktemp -d)
 # Fixed cores for the server and the programs keep the scheduler's noise out of the medians.
 pin_server=(taskset -c 1)
@@ -27,12 +29,12 @@ middle=512,384
 for run in $(seq "$runs"); do
     "${pin_watcher[@]}" "$build/bench/first_frame" "$blue" "${pin_program[@]}" "$build/bench/zorivek_reference" \
         2>/dev/null >>"$work/reference"
-    "${pin_watcher[@]}" "$build/bench/first_frame" "$blue" "${pin_program[@]}" "$build/window/zorivek" \
+    "${pin_watcher[@]}" "$build/bench/first_frame" "$blue" "${pin_program[@]}" "$build/desktop/zorivek" \
         2>/dev/null >>"$work/game"
 done
 for run in $(seq "$runs"); do
     "${pin_watcher[@]}" "$build/bench/first_frame" --click "$click" --watch "$middle" "$blue" \
-        "${pin_program[@]}" "$build/window/zorivek" \
+        "${pin_program[@]}" "$build/desktop/zorivek" \
         2>/dev/null >>"$work/click"
 done
 

@@ -7,8 +7,8 @@ medians of the time from navigation to the first frame with content, as the
 browser itself times it, with the game's ratios; checks that the game's first
 frame that shows the window already shows its grid and letters; and prints the
 bytes a server sends gzipped.
-Needs scripts/web.sh first.
-Usage: /usr/bin/python3 bench/web.py [RUNS]"""
+Needs scripts/web.sh first. Run from the project's root, as the tests are:
+Usage: /usr/bin/python3 -B -m bench.web [RUNS]"""
 import gzip
 import os
 import shutil
@@ -17,12 +17,12 @@ import sys
 import tempfile
 import time
 
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "window", "desktop"))
-import harness  # noqa: E402
-from play_test import darkest  # noqa: E402
+from tests.harness.browsers import Browser
+from tests.harness.game import PageGame
+from tests.harness.pixels import BUTTON_FACE, blue_box, darkest
+from tests.harness.run import fail, wait_for
 
-SITE = os.path.join(here, "..", "build-web", "site")
+SITE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build-web", "site")
 BROWSER = "chromium"
 # What the page loads before its first frame; the service worker fetches the rest
 # afterwards.
@@ -31,9 +31,9 @@ FIRST_VISIT = ("index.html", "zorivek.css", "zorivek.js", "zorivek.wasm", "cells
 
 def static_site(work):
     """The game's page as it stands once built, without its scripts."""
-    with harness.Desktop(SITE, BROWSER) as desktop:
-        desktop.start_game()
-        page = desktop.page.evaluate("""(() => {
+    with Browser(BROWSER, SITE) as browser:
+        browser.open_game()
+        page = browser.page.evaluate("""(() => {
           const page = document.documentElement.cloneNode(true);
           page.querySelectorAll('script, dialog, link[rel=manifest]').forEach((e) => e.remove());
           return '<!doctype html>\\n' + page.outerHTML;
@@ -53,26 +53,27 @@ def first_contentful_paint(page):
     })""") / 1000
 
 
-def start(desktop, check_grid):
+def start(browser, check_grid):
     """Seconds from navigation to the first frame with content; with
     `check_grid`, also that the first screenshot that shows the window shows
     its letters."""
-    page = desktop.page
+    page = browser.page
     page.navigate("about:blank")
-    page.call("Page.navigate", url=desktop.url)
+    page.call("Page.navigate", url=browser.server.url)
     if check_grid:
         while True:
             try:
                 shot = page.screenshot()
             except RuntimeError:
                 continue  # between the old page and the new
-            box = harness.blue_box(shot)
+            box = blue_box(shot)
             if box:
                 break
-        desktop.by_pixels, desktop.found_at = True, box[:2]
-        if darkest(desktop.cell_inside(shot, 0, 4)) >= 60 or desktop.button_face(shot, 1) != harness.BUTTON_FACE:
-            harness.fail("the first frame that shows the window shows no grid")
-    harness.wait_for("the page to load", lambda: page.evaluate("document.readyState") == "complete", 60)
+        game = PageGame(browser.run, page, browser.server)
+        game.found_at = box[:2]
+        if darkest(game.cell_inside(shot, 0, 4)) >= 60 or game.button_face(shot, 1) != BUTTON_FACE:
+            fail("the first frame that shows the window shows no grid")
+    wait_for("the page to load", lambda: page.evaluate("document.readyState") == "complete", 60)
     return first_contentful_paint(page)
 
 
@@ -100,10 +101,10 @@ def main(runs):
         warm = {name: [] for name in sites}
         for _ in range(runs):
             for name, site in sites.items():
-                with harness.Desktop(site, BROWSER) as desktop:
-                    cold[name].append(start(desktop, name == "game"))
+                with Browser(BROWSER, site) as browser:
+                    cold[name].append(start(browser, name == "game"))
                     time.sleep(0.5)
-                    warm[name].append(start(desktop, False))
+                    warm[name].append(start(browser, False))
         print("runs of each: %d" % runs)
         for label, times in (("cold", cold), ("warm", warm)):
             game, static = statistics.median(times["game"]), statistics.median(times["static"])

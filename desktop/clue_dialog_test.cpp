@@ -1,7 +1,7 @@
 #include "application.h"
-#include "face.h"
+#include "fonts.h"
 #include "form1.h"
-#include "input_box.h"
+#include "wayland_dialog.h"
 
 #include <QAccessible>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "face.h"
+#include "fonts.h"
 
 #include <QApplication>
 #include <QDir>

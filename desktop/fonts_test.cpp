@@ -1,4 +1,4 @@
-#include "face.h"
+#include "fonts.h"
 
 #include <QFontDatabase>
 #include <QtTest>
@@ -49,4 +49,4 @@ void FaceTest::controlFaceIsInstalled()
 }
 
 QTEST_MAIN(FaceTest)
-#include "face_test.moc"
+#include "fonts_test.moc"

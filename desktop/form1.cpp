@@ -1,12 +1,13 @@
 #include "form1.h"
-#include "controls.h"
-#include "face.h"
-#include "input_box.h"
-#include "placement.h"
-#include "spoken.h"
 
-#include <QAccessible>
-#include <QAccessibleObject>
+#include "controls.h"
+#include "fonts.h"
+#include "layout.h"
+#include "placement.h"
+#include "solved_notice.h"
+#include "spoken.h"
+#include "wayland_dialog.h"
+
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFont>
@@ -23,14 +24,8 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
-#include <utility>
 
 namespace {
-
-constexpr int GridMargin = 8;
-constexpr int CellPitch = 32;
-// One pixel more than the pitch, so that neighbours share their border lines.
-constexpr int CellSize = 33;
 
 const QColor WindowBlue(0, 0, 255);
 const QColor ButtonFace(128, 128, 255);
@@ -43,9 +38,9 @@ QFont SansSerif(qreal points, bool bold)
     return font;
 }
 
-QRect CellRect(puzzle::CellPosition at)
+QRect ToQRect(const puzzle::Rect& rect)
 {
-    return {GridMargin + CellPitch * at.column, GridMargin + CellPitch * at.row, CellSize, CellSize};
+    return {rect.left, rect.top, rect.width, rect.height};
 }
 
 QString FromU16(std::u16string_view text)
@@ -53,42 +48,18 @@ QString FromU16(std::u16string_view text)
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::u16string_view ToU16(const QString& text)
+std::u16string ToU16(const QString& text)
 {
     return {QStringView(text).utf16(), static_cast<std::size_t>(text.size())};
 }
 
 }  // namespace
 
-// Said once when a reply solves an entry. Qt 6.4 has no announcement of its own;
-// a notification that shows is what screen readers present unasked.
-class SolvedNotice : public QAccessibleObject {
-public:
-    SolvedNotice(QObject* owner, QWidget* window) : QAccessibleObject(owner), window(window) {}
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(window); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text kind) const override { return kind == QAccessible::Name ? said : QString(); }
-    QAccessible::Role role() const override { return QAccessible::Notification; }
-    QAccessible::State state() const override { return {}; }
-    void Say(const QString& text)
-    {
-        said = text;
-        QAccessibleEvent shown(this, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
-    }
-
-private:
-    QWidget* window;
-    QString said;
-};
-
 Form1::Form1(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Зоривек"));
-    resize(399, 336);
+    resize(puzzle::WindowWidth, puzzle::WindowHeight);
     QPalette background = palette();
     background.setColor(QPalette::Window, WindowBlue);
     setPalette(background);
@@ -114,8 +85,7 @@ void Form1::CreateCell(int cell)
 {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QStringLiteral("Text1_%1").arg(cell));
-    const puzzle::CellPosition at = puzzle::PositionOfCell(cell);
-    edit->setGeometry(CellRect(at));
+    edit->setGeometry(ToQRect(puzzle::CellRect(cell)));
     edit->setAlignment(Qt::AlignCenter);
     edit->setTextMargins(CellMargins);
     edit->setMaxLength(std::numeric_limits<int>::max());
@@ -136,7 +106,7 @@ void Form1::CreateClueButton(int entry)
     const puzzle::ClueEntry& clue = puzzle::Entry(entry);
     auto* button = new QPushButton(QString::number(entry), this);
     button->setObjectName(QString::fromLatin1(clue.button.data(), static_cast<qsizetype>(clue.button.size())));
-    button->setGeometry(CellRect(puzzle::PositionOfCell(clue.firstCell)));
+    button->setGeometry(ToQRect(puzzle::ClueButtonRect(entry)));
     button->setFont(entry == 2 ? SansSerif(12, true) : SansSerif(13.5, false));
     // Flat and filled: Fusion paints a raised button's colour as a lighter gradient,
     // and a style sheet would cost the start a tenth of its time.
@@ -179,7 +149,7 @@ void Form1::ChainTabOrder()
 {
     QWidget* previous = nullptr;
     for (const puzzle::Control& control : puzzle::TabOrder) {
-        QWidget* next = control.isButton ? static_cast<QWidget*>(ClueButton(control.number)) : Cell(control.number);
+        QWidget* next = ControlWidget(control);
         if (previous)
             QWidget::setTabOrder(previous, next);
         previous = next;
@@ -202,15 +172,24 @@ QLineEdit* Form1::Cell(int cell) const
     return Text1[static_cast<std::size_t>(puzzle::CheckedCell(cell))];
 }
 
+QWidget* Form1::ControlWidget(puzzle::Control control) const
+{
+    return control.isButton ? static_cast<QWidget*>(ClueButton(control.number)) : Cell(control.number);
+}
+
+QString Form1::LatestAnswer() const
+{
+    return FromU16(game.LatestAnswer());
+}
+
 void Form1::HideClueButton(int entry)
 {
     QPushButton* button = ClueButton(entry);
-    // The focus moves on only once the word is written: a screen reader reads a
-    // letter that lands in the focused cell as a typed key.
-    if (focusWidget() == button) {
-        FocusAfterReveal = button;
+    // Hidden with the focus, the button would hand it to the cell beneath, whose
+    // letter a screen reader would then read as a typed key: the focus moves on
+    // only once the word is written.
+    if (focusWidget() == button)
         button->clearFocus();
-    }
     button->hide();
     const int cell = puzzle::Entry(entry).firstCell;
     Cell(cell)->setAccessibleName(FromU16(puzzle::SpokenCellName(cell, false)));
@@ -221,14 +200,38 @@ void Form1::SetCellText(int cell, std::u16string_view text)
     Cell(cell)->setText(FromU16(text));
 }
 
+bool Form1::ClueButtonShown(int entry) const
+{
+    return !ClueButton(entry)->isHidden();
+}
+
+std::optional<puzzle::Control> Form1::FocusedControl() const
+{
+    // The window's own focus, which it keeps while a dialog has the keyboard.
+    const QWidget* focused = focusWidget();
+    for (const puzzle::Control& control : puzzle::TabOrder)
+        if (ControlWidget(control) == focused)
+            return control;
+    return std::nullopt;
+}
+
+void Form1::FocusControl(puzzle::Control control)
+{
+    ControlWidget(control)->setFocus(Qt::TabFocusReason);
+}
+
+void Form1::Announce(std::u16string_view text)
+{
+    if (!Notice)
+        Notice = new SolvedNotice(new QObject(this), this);
+    Notice->Say(FromU16(text));
+}
+
 void Form1::OnClueButtonClick(int entry)
 {
     // No exception may cross the event loop: this is the one place a click can fail.
     try {
-        const puzzle::ClueEntry& clue = puzzle::Entry(entry);
-        Answer = ShowInputBox(FromU16(clue.clue), QString(), FromU16(puzzle::SpokenClueName(entry)));
-        if (puzzle::TryAnswer(entry, ToU16(Answer), *this))
-            AfterReveal(clue);
+        game.OnClueButtonClick(entry);
     } catch (const std::exception& failure) {
         ReportFailure(QString::fromUtf8(failure.what()));
     } catch (...) {
@@ -236,39 +239,8 @@ void Form1::OnClueButtonClick(int entry)
     }
 }
 
-void Form1::AfterReveal(const puzzle::ClueEntry& clue)
-{
-    // The notice needs an object of its own: the window's is taken by the window.
-    if (!Notice)
-        Notice = new SolvedNotice(new QObject(this), this);
-    Notice->Say(FromU16(puzzle::SolvedMessage(clue.number)));
-    if (QWidget* hidden = std::exchange(FocusAfterReveal, nullptr))
-        if (QWidget* next = NextFocusAfterReveal(hidden, clue))
-            next->setFocus(Qt::TabFocusReason);
-}
-
-// The next clue in tab order, or once none is left, the next control outside the
-// word just written: a screen reader reads a focused cell that has just been
-// written as a lone letter.
-QWidget* Form1::NextFocusAfterReveal(QWidget* hidden, const puzzle::ClueEntry& clue) const
-{
-    const auto takesFocus = [this](QWidget* w) {
-        return w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
-    };
-    const auto written = [&clue, this](QWidget* w) {
-        for (int cell = clue.firstCell; cell < clue.firstCell + clue.length; ++cell)
-            if (w == Cell(cell))
-                return true;
-        return false;
-    };
-    for (const bool buttonsOnly : {true, false})
-        for (QWidget* next = hidden->nextInFocusChain(); next != hidden; next = next->nextInFocusChain())
-            if (takesFocus(next) && (buttonsOnly ? qobject_cast<QPushButton*>(next) != nullptr : !written(next)))
-                return next;
-    return nullptr;
-}
-
-QString Form1::ShowInputBox(const QString& prompt, const QString& title, const QString& spokenName)
+std::optional<std::u16string> Form1::ShowInputBox(std::u16string_view prompt, std::u16string_view title,
+                                                   std::u16string_view spokenName)
 {
     // One dialog for the window's life: Qt 6.8's accessibility bridge still asks
     // about a closed dialog's controls, and a screen reader waiting on those
@@ -282,9 +254,9 @@ QString Form1::ShowInputBox(const QString& prompt, const QString& title, const Q
         KeepWindowWhenClosed(*InputBox);
     }
     QInputDialog& dialog = *InputBox;
-    dialog.setWindowTitle(title);
-    dialog.setAccessibleName(spokenName);
-    dialog.setLabelText(prompt);
+    dialog.setWindowTitle(FromU16(title));
+    dialog.setAccessibleName(FromU16(spokenName));
+    dialog.setLabelText(FromU16(prompt));
     dialog.setFont(DialogFont());
     dialog.setTextValue(QString());
     // Qt guesses the dialog's frame from the window's, which some managers draw
@@ -293,7 +265,7 @@ QString Form1::ShowInputBox(const QString& prompt, const QString& title, const Q
     CentreFrameOn(dialog, FrameRect(*this));
     const QString reply = dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
     dialog.setTextValue(QString());
-    return reply;
+    return ToU16(reply);
 }
 
 // A prompt too long for the screen wraps, so that the whole dialog shows;
@@ -308,7 +280,7 @@ void Form1::FitToScreen(QInputDialog& dialog) const
     if (!prompt || !shown)
         return;
     // The room beside the dialog's frame, as wide as a cell's on either side.
-    const int room = shown->availableGeometry().width() - 2 * 32;
+    const int room = shown->availableGeometry().width() - 2 * puzzle::CellPitch;
     if (dialog.width() <= room)
         return;
     prompt->setWordWrap(true);

@@ -1,7 +1,7 @@
 #include "application.h"
-#include "face.h"
+#include "fonts.h"
 #include "form1.h"
-#include "frame_cache.h"
+#include "frame_cache_style.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "frame_cache.h"
+#include "frame_cache_style.h"
 
 #include <QHashFunctions>
 #include <QPainter>

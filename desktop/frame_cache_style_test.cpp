@@ -1,5 +1,5 @@
 #include "application.h"
-#include "frame_cache.h"
+#include "frame_cache_style.h"
 
 #include <QApplication>
 #include <QImage>
@@ -201,4 +201,4 @@ void FrameCacheTest::applicationUsesCache()
 }
 
 QTEST_MAIN(FrameCacheTest)
-#include "frame_cache_test.moc"
+#include "frame_cache_style_test.moc"

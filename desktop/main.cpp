@@ -1,19 +1,11 @@
 #include "application.h"
 #include "form1.h"
-#include "session.h"
-
-#include <QApplication>
 
 int main(int argc, char* argv[])
 {
-    SettleSession();
-    ExitOnFatalMessages();
-    QApplication app(argc, argv);
-    SessionStarted();
-    StartingIsOver();
-    ConfigureApplication(app);
+    Application app(argc, argv);
     Form1 form;
     // At its own size even where the platform would open it maximised.
     form.showNormal();
-    return QApplication::exec();
+    return Application::exec();
 }

@@ -1,4 +1,4 @@
-#include "session.h"
+#include "session_environment.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "input_box.h"
+#include "wayland_dialog.h"
 
 #include <QEvent>
 #include <QGuiApplication>

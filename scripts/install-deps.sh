@@ -11,7 +11,7 @@ purpose=${1:-test}
 # Playing: the faces that fit a cell, Qt's Russian texts and its Wayland plugin.
 play=(
     g++ cmake make pkgconf
-    qt6-base-dev libgtest-dev libx11-dev libxtst-dev
+    qt6-base-dev libgtest-dev libx11-dev
     qt6-translations-l10n fonts-dejavu-core fonts-liberation qt6-wayland
 )
 # What the builds beside the tests need: debootstrap for the other release's root
@@ -24,7 +24,7 @@ early=(debootstrap dpkg-dev python3)
 # harness that drives them speaks to browsers too), the packagers' tools, and on
 # Debian 12 Wine and two browsers.
 test=(
-    xvfb xfonts-base xdotool x11-utils x11-xserver-utils python3-pil python3-websocket
+    libxtst-dev xvfb xfonts-base xdotool x11-utils x11-xserver-utils python3-pil python3-websocket
     openbox fluxbox mutter xwayland
     desktop-file-utils appstream file cpio netbase
     dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind

@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh play
 scripts/build.sh build
-exec build/window/zorivek
+exec build/desktop/zorivek

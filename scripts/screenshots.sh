@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=docs/screenshots
-game=build/window/zorivek
+game=build/desktop/zorivek
 
 site=
 if [ "${1:-}" = --web ]; then
@@ -28,7 +28,7 @@ done
     { echo "Python's PIL or websocket is missing: apt-get install $packages" >&2; exit 1; }
 
 mkdir -p "$out"
-/usr/bin/python3 scripts/screenshots.py "$game" "$out" ${site:+"$site"}
+/usr/bin/python3 -B -m tests.screenshots "$game" "$out" ${site:+"$site"}
 pictures=("$out"/window.png "$out"/dialog.png)
 [ -z "$site" ] || pictures+=("$out"/phone.png)
 # Lossless: the same pixels in fewer bytes, and no time or text chunks, so that the

@@ -82,13 +82,15 @@ elif [ "$other" = 12 ]; then
 fi
 scripts/install-deps.sh
 
-scripts/build.sh build
+scripts/build.sh build -DZORIVEK_DESKTOP_TESTS=ON -DZORIVEK_SCREEN_READER_TESTS=ON -DZORIVEK_PACKAGE_TESTS=ON
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 
-scripts/build.sh build-sanitize -DZORIVEK_SANITIZE=ON
+# Under the sanitizers the game answers a screen reader slower than it waits, and a
+# sanitized build is never packaged.
+scripts/build.sh build-sanitize -DZORIVEK_SANITIZE=ON -DZORIVEK_DESKTOP_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0 \
-    ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --label-exclude 'package|screen-reader'
+    ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)"
 
 if [ -n "$other" ]; then
     wait_for root

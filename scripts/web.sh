@@ -26,7 +26,8 @@ fi
 
 build_game() {
     cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
-        -DCMAKE_BUILD_TYPE=MinSizeRel -DZORIVEK_WERROR=ON >/dev/null
+        -DCMAKE_BUILD_TYPE=MinSizeRel -DZORIVEK_WERROR=ON -DZORIVEK_BROWSER_TESTS="$browser_tests" \
+        -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
     cmake --build "$out" --parallel "$(nproc)"
 }
 
@@ -58,16 +59,13 @@ stage() {
     sed -e "s/@VERSION@/$version-$digest/" -e "s|@FILES@|${list%, }|" web/service-worker.js >"$site/service-worker.js"
 }
 
+browser_tests=OFF
+[ "${1:-}" != test ] || browser_tests=ON
 build_game
 stage
 if [ "${1:-}" = test ]; then
+    # The core's tests under node, the harness's hold on each browser, and the page
+    # in each browser and read by Orca.
     ctest --test-dir "$out" --output-on-failure --parallel "$(nproc)"
-    # The harness's hold on each browser first: its keys, touches, and the errors
-    # it must hear of.
-    /usr/bin/python3 window/desktop/browser_test.py
-    for browser in chromium firefox; do
-        /usr/bin/python3 window/desktop/web_test.py "$site" "$browser"
-        /usr/bin/python3 window/desktop/web_screen_reader_test.py "$site" "$browser"
-    done
 fi
 echo "Web build done in $SECONDS s: $site"

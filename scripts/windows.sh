@@ -87,7 +87,7 @@ build_game() {
     grep -qsx "Qt6_DIR:PATH=$qt/lib/cmake/Qt6" "$out/CMakeCache.txt" || rm -rf "$out"
     cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake" \
-        -DZORIVEK_WERROR=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
+        -DZORIVEK_WERROR=ON -DZORIVEK_BENCHMARKS=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
     cmake --build "$out" --parallel "$jobs"
 }
 
@@ -174,8 +174,8 @@ if [ "${1:-}" = test ]; then
     # server goes before the desktops' own starts.
     WINEPREFIX=$ZORIVEK_WINEPREFIX wineserver -w
     dist=$out/dist/zorivek-$version-windows-x64
-    close=$root/build/window/close_window
-    /usr/bin/python3 window/desktop/play_test.py "$dist/zorivek.exe" "$close" openbox "$ZORIVEK_WINEPREFIX"
-    /usr/bin/python3 window/desktop/windows_test.py "$dist/zorivek.exe" "$dist-setup.exe" "$ZORIVEK_WINEPREFIX" "$close"
+    close=$root/build/tests/close_window
+    /usr/bin/python3 -B -m tests.desktop.play_test "$dist/zorivek.exe" "$close" openbox "$ZORIVEK_WINEPREFIX"
+    /usr/bin/python3 -B -m tests.windows.windows_test "$dist/zorivek.exe" "$dist-setup.exe" "$ZORIVEK_WINEPREFIX" "$close"
 fi
 echo "Windows build done in $SECONDS s"

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "controls.h"
+#include "layout.h"
 #include "spoken.h"
 
 #include <emscripten/bind.h>
@@ -11,11 +12,8 @@ using emscripten::val;
 
 namespace {
 
-constexpr int GridMargin = 8;
-constexpr int CellPitch = 32;
-
-// The one window; the page's events reach it through the functions bound below.
-Form1* shown = nullptr;
+// The page's one window, which its events reach through the functions bound below.
+Form1* pageWindow = nullptr;
 
 val Text(std::u16string_view text)
 {
@@ -48,21 +46,21 @@ val Element(const val& document, const char* tag, const char* id)
     return element;
 }
 
-void Place(const val& control, puzzle::CellPosition at)
+void Place(const val& control, const puzzle::Rect& place)
 {
     val style = control["style"];
-    style.set("left", Pixels(GridMargin + CellPitch * at.column));
-    style.set("top", Pixels(GridMargin + CellPitch * at.row));
+    style.set("left", Pixels(place.left));
+    style.set("top", Pixels(place.top));
 }
 
 void OnClick(int entry, val)
 {
-    shown->OnClueButtonClick(entry);
+    pageWindow->OnClueButtonClick(entry);
 }
 
 void OnReply(bool confirmed, val)
 {
-    shown->OnInputBoxClosed(confirmed);
+    pageWindow->OnInputBoxClosed(confirmed);
 }
 
 // Return is OK, as on the desktop; not while an input method is still composing.
@@ -70,7 +68,7 @@ void OnFieldKey(val event)
 {
     if (event["key"].as<std::string>() == "Enter" && !event["isComposing"].as<bool>()) {
         event.call<void>("preventDefault");
-        shown->OnInputBoxClosed(true);
+        pageWindow->OnInputBoxClosed(true);
     }
 }
 
@@ -79,7 +77,7 @@ void OnFieldKey(val event)
 void OnCancel(val event)
 {
     event.call<void>("preventDefault");
-    shown->OnInputBoxClosed(false);
+    pageWindow->OnInputBoxClosed(false);
 }
 
 // A press on the page behind the dialog lands on the dialog's backdrop, which
@@ -93,9 +91,9 @@ void OnPressOutside(val event)
         event.call<void>("preventDefault");
 }
 
-void OnSettled()
+void OnInputBoxGone()
 {
-    shown->OnSettled();
+    pageWindow->OnInputBoxGone();
 }
 
 void OnNoOfflineCopy(val why)
@@ -112,7 +110,7 @@ EMSCRIPTEN_BINDINGS(zorivek)
     emscripten::function("OnFieldKey", &OnFieldKey);
     emscripten::function("OnCancel", &OnCancel);
     emscripten::function("OnPressOutside", &OnPressOutside);
-    emscripten::function("OnSettled", &OnSettled);
+    emscripten::function("OnInputBoxGone", &OnInputBoxGone);
     emscripten::function("OnNoOfflineCopy", &OnNoOfflineCopy);
 }
 
@@ -120,7 +118,7 @@ Form1::Form1(val page)
     : document(val::global("document")), window(Element(document, "div", "Form1")), inputBox(val::null()),
       inputTitle(val::null()), inputPrompt(val::null()), inputField(val::null()), notice(val::null())
 {
-    shown = this;
+    pageWindow = this;
     window.set("className", val("window"));
     // The order of the page is the order of Tab.
     for (const puzzle::Control& control : puzzle::TabOrder)
@@ -150,7 +148,7 @@ void Form1::CreateCell(int cell)
     edit.call<void>("setAttribute", val("autocapitalize"), val("off"));
     edit.call<void>("setAttribute", val("autocorrect"), val("off"));
     edit.call<void>("setAttribute", val("aria-label"), Text(puzzle::SpokenCellName(cell, true)));
-    Place(edit, puzzle::PositionOfCell(cell));
+    Place(edit, puzzle::CellRect(cell));
     window.call<void>("append", edit);
     Text1.push_back(edit);
 }
@@ -169,7 +167,7 @@ void Form1::CreateClueButton(int entry)
     description.set("hidden", true);
     description.set("textContent", Text(clue.clue));
     button.call<void>("setAttribute", val("aria-describedby"), val(name + "_clue"));
-    Place(button, puzzle::PositionOfCell(clue.firstCell));
+    Place(button, puzzle::ClueButtonRect(entry));
     Listen(button, "click", Handler("OnClick", entry));
     window.call<void>("append", button, description);
     Command.push_back(button);
@@ -180,10 +178,10 @@ void Form1::StackControls()
 {
     int level = 0;
     for (const puzzle::Control& control : puzzle::StackingOrder)
-        ControlOf(control)["style"].set("zIndex", ++level);
+        ControlElement(control)["style"].set("zIndex", ++level);
 }
 
-const val& Form1::ControlOf(const puzzle::Control& control) const
+const val& Form1::ControlElement(puzzle::Control control) const
 {
     return control.isButton ? Command[static_cast<std::size_t>(control.number - 1)]
                             : Text1[static_cast<std::size_t>(control.number)];
@@ -234,27 +232,47 @@ void Form1::SetCellText(int cell, std::u16string_view text)
     Text1[static_cast<std::size_t>(puzzle::CheckedCell(cell))].set("value", Text(text));
 }
 
-void Form1::OnClueButtonClick(int entry)
+bool Form1::ClueButtonShown(int entry) const
 {
-    // The dialog is modal, but a click already on its way may still arrive.
-    if (asking != 0)
-        return;
-    const puzzle::ClueEntry& clue = puzzle::Entry(entry);
-    ShowInputBox(std::u16string(clue.clue), std::u16string(), entry);
+    return !Command[static_cast<std::size_t>(puzzle::Entry(entry).number - 1)]["hidden"].as<bool>();
 }
 
-void Form1::ShowInputBox(const std::u16string& prompt, const std::u16string& title, int entry)
+std::optional<puzzle::Control> Form1::FocusedControl() const
 {
-    asking = entry;
+    const val focused = document["activeElement"];
+    for (const puzzle::Control& control : puzzle::TabOrder)
+        if (focused.strictlyEquals(ControlElement(control)))
+            return control;
+    return std::nullopt;
+}
+
+void Form1::FocusControl(puzzle::Control control)
+{
+    ControlElement(control).call<void>("focus");
+}
+
+void Form1::Announce(std::u16string_view text)
+{
+    notice.set("textContent", Text(text));
+}
+
+void Form1::OnClueButtonClick(int entry)
+{
+    game.OnClueButtonClick(entry);
+}
+
+std::optional<std::u16string> Form1::ShowInputBox(std::u16string_view prompt, std::u16string_view title,
+                                                   std::u16string_view spokenName)
+{
     inputTitle.set("textContent", Text(title));
     inputPrompt.set("textContent", Text(prompt));
-    inputBox.call<void>("setAttribute", val("aria-label"), Text(puzzle::SpokenClueName(entry)));
+    inputBox.call<void>("setAttribute", val("aria-label"), Text(spokenName));
     inputField.set("value", val(""));
     // Said once: Chromium rebuilds the page behind a closing dialog and would
     // read out again whatever the live region still held.
     notice.set("textContent", val(""));
     // Nothing for the dialog to give the focus back to as it closes: the focus
-    // comes back only once the dialog is gone (OnSettled).
+    // comes back only once the dialog is gone (OnInputBoxGone).
     const val opener = document["activeElement"];
     if (!opener.isNull())
         opener.call<void>("blur");
@@ -262,65 +280,28 @@ void Form1::ShowInputBox(const std::u16string& prompt, const std::u16string& tit
     document["body"].call<void>("append", inputBox);
     inputBox.call<void>("showModal");
     inputField.call<void>("focus");
+    return std::nullopt;
 }
 
 void Form1::OnInputBoxClosed(bool confirmed)
 {
-    const int entry = asking;
-    if (entry == 0)
+    if (game.AskedEntry() == 0)
         return;
-    asking = 0;
-    Answer = confirmed ? inputField["value"].as<std::u16string>() : std::u16string();
+    const std::u16string reply = confirmed ? inputField["value"].as<std::u16string>() : std::u16string();
     inputField.set("value", val(""));
     inputBox.call<void>("close");
     // Out of the page, not only hidden, so that Orca in Chromium learns that the
     // field it was in is gone, and speaks the control that takes the focus next.
     inputBox.call<void>("remove");
-    FinishClick(entry);
-}
-
-void Form1::FinishClick(int entry)
-{
-    const bool solved = puzzle::CheckAnswer(entry, Answer);
-    settledFocus = solved ? NextFocusAfterReveal(entry) : Command[static_cast<std::size_t>(entry - 1)];
-    settledNotice = solved ? puzzle::SolvedMessage(entry) : std::u16string();
-    if (solved)
-        puzzle::Reveal(entry, *this);
+    game.OnInputBoxClosed(reply);
     // The focus and the word said a moment later, in a task of their own: a
     // browser puts the page behind a closing dialog back into what screen readers
     // see first (Firefox would miss the live region's text otherwise), and the
     // word's letters are written while no cell has the focus, never read as keys.
-    val::global("setTimeout").call<void>("call", val::global(), Handler("OnSettled"), 100);
+    val::global("setTimeout").call<void>("call", val::global(), Handler("OnInputBoxGone"), 100);
 }
 
-void Form1::OnSettled()
+void Form1::OnInputBoxGone()
 {
-    if (asking != 0)
-        return;
-    settledFocus.call<void>("focus");
-    if (!settledNotice.empty())
-        notice.set("textContent", Text(settledNotice));
-    settledNotice.clear();
-}
-
-// The next clue in tab order, or once none is left, the next control outside the
-// word just written.
-val Form1::NextFocusAfterReveal(int entry) const
-{
-    const puzzle::ClueEntry& clue = puzzle::Entry(entry);
-    const puzzle::ControlOrder& order = puzzle::TabOrder;
-    std::size_t at = 0;
-    while (!(order[at].isButton && order[at].number == clue.number))
-        ++at;
-    const auto written = [&clue](const puzzle::Control& control) {
-        return !control.isButton && control.number >= clue.firstCell && control.number < clue.firstCell + clue.length;
-    };
-    for (const bool buttonsOnly : {true, false})
-        for (std::size_t step = 1; step < order.size(); ++step) {
-            const puzzle::Control& next = order[(at + step) % order.size()];
-            const bool gone = next.isButton && ControlOf(next)["hidden"].as<bool>();
-            if (!gone && (buttonsOnly ? next.isButton : !written(next)))
-                return ControlOf(next);
-        }
-    return ControlOf(order[at]);
+    game.OnInputBoxGone();
 }

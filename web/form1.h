@@ -1,45 +1,49 @@
 #pragma once
 
-#include "controls.h"
-#include "puzzle.h"
-#include "rules.h"
+#include "game.h"
 
 #include <emscripten/val.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
-// The game's one window in the browser: the page's own controls, built from the
-// same core as the desktop's. The controls' ids are their designer names:
-// "Command1" to "Command9" for the clue buttons, "Text1_0" to "Text1_80" for the
-// cells.
-class Form1 : public puzzle::ClueView {
+// The game's one window in the browser: the page's own controls for the game's
+// view, their events passed on to the game. The controls' ids are their designer
+// names: "Command1" to "Command9" for the clue buttons, "Text1_0" to "Text1_80"
+// for the cells.
+class Form1 : public puzzle::GameView {
 public:
     // Builds the window into `page` (a document's body), focus on button 1.
     explicit Form1(emscripten::val page);
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
 
     void HideClueButton(int entry) override;
     void SetCellText(int cell, std::u16string_view text) override;
+    // Opens the modal dialog and returns at once: the reply comes with the
+    // dialog's closing, to OnInputBoxClosed.
+    std::optional<std::u16string> ShowInputBox(std::u16string_view prompt, std::u16string_view title,
+                                                std::u16string_view spokenName) override;
+    bool ClueButtonShown(int entry) const override;
+    std::optional<puzzle::Control> FocusedControl() const override;
+    void FocusControl(puzzle::Control control) override;
+    void Announce(std::u16string_view text) override;
 
     // The page's events, through the handlers that the constructor binds.
     void OnClueButtonClick(int entry);
     void OnInputBoxClosed(bool confirmed);
-    // A moment after the dialog closed: the focus and the solved word.
-    void OnSettled();
+    // A moment after the dialog closed, once screen readers have seen it go.
+    void OnInputBoxGone();
 
 private:
     void CreateCell(int cell);
     void CreateClueButton(int entry);
     void CreateInputBox();
     void StackControls();
-    const emscripten::val& ControlOf(const puzzle::Control& control) const;
+    const emscripten::val& ControlElement(puzzle::Control control) const;
 
-    // Opens the modal dialog; unlike the desktop's, it returns at once, and the
-    // click goes on in OnInputBoxClosed.
-    void ShowInputBox(const std::u16string& prompt, const std::u16string& title, int entry);
-    void FinishClick(int entry);
-    emscripten::val NextFocusAfterReveal(int entry) const;
-
+    puzzle::Game game{*this};
     emscripten::val document;
     emscripten::val window;
     // Made in number order, as Command[0] to Command[8] and Text1[0] to Text1[80].
@@ -51,10 +55,4 @@ private:
     emscripten::val inputField;
     // Where a solved word is said: a live region, which screen readers read unasked.
     emscripten::val notice;
-    std::u16string Answer;
-    // Where the focus goes, and what the live region says, once the dialog has gone.
-    emscripten::val settledFocus = emscripten::val::null();
-    std::u16string settledNotice;
-    // The entry whose dialog is open, 0 while none is.
-    int asking = 0;
 };

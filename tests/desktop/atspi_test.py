@@ -1,49 +1,26 @@
 """A screen reader's view of the game: over AT-SPI, on a session bus of the test's
 own, every control can be told apart by its name, role, description and text.
-Usage: atspi_test.py ZORIVEK CLOSE_WINDOW"""
-import importlib
-import os
-import time
-
-import harness
-from harness import Desktop, accessible_text, fail
+Usage: python3 -m tests.desktop.atspi_test ZORIVEK CLOSE_WINDOW"""
+from ..harness.desktop import Desktop
+from ..harness.run import fail, main
+from ..harness.session import accessible_text, nodes
 
 # What a cell reads, by its name.
 CELL_TEXTS = {"Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10": "А",
               "Слово без вопроса, буква 4 из 9, ключевое слово, буква 7 из 10": "Т", "Слово 9, буква 6 из 6": ""}
 
 
-def find_application(pyatspi, name, seconds=20):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == name:
-                return app
-        time.sleep(0.2)
-    fail("the game never showed up on the accessibility bus")
-
-
-def walk(node):
-    yield node
-    for child in node:
-        if child is not None:
-            yield from walk(child)
-
-
-def test(game, close_helper):
-    with Desktop(game) as desktop:
-        desktop.start_game(dict(desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
-        # The reader's side of the bus is the test's own session.
-        os.environ.update(DISPLAY=desktop.env["DISPLAY"],
-                          DBUS_SESSION_BUS_ADDRESS=desktop.env["DBUS_SESSION_BUS_ADDRESS"])
-        pyatspi = importlib.import_module("pyatspi")
-        app = find_application(pyatspi, "zorivek")
+def test(path, close_helper):
+    with Desktop() as desktop:
+        game = desktop.start_game(path, read_fields=True)
+        pyatspi = game.atspi.pyatspi
+        app = game.atspi.application()
         windows = [child for child in app if child is not None]
         if len(windows) != 1 or windows[0].name != "Зоривек":
             fail("expected one window named Зоривек, found %r" % [w.name for w in windows])
 
         buttons, cells = {}, {}
-        for node in walk(windows[0]):
+        for node in nodes(windows[0]):
             role = node.getRole()
             if role == pyatspi.ROLE_PUSH_BUTTON:
                 buttons[node.name] = node.description
@@ -66,10 +43,10 @@ def test(game, close_helper):
         if failures:
             fail("; ".join(failures))
 
-        desktop.close_window(close_helper)
-        desktop.expect_exit(0)
+        game.close_window(close_helper)
+        game.expect_exit(0)
     print("AT-SPI sees the window, 9 buttons with their clues and 81 named cells")
 
 
 if __name__ == "__main__":
-    harness.main(test)
+    main(test)

@@ -1,34 +1,34 @@
 """The game writes no file and leaves nothing running: trace a start, a wrong reply,
 a right reply and the close, in a session with a bus of its own, or in one with no
 bus and no runtime folder, as a root shell or a bare X session has.
-Usage: no_writes_test.py ZORIVEK CLOSE_WINDOW bus|no-bus"""
+Usage: python3 -m tests.desktop.no_writes_test ZORIVEK CLOSE_WINDOW bus|no-bus"""
 import os
 import re
 
-import harness
-from harness import Desktop, fail
+from ..harness.desktop import Desktop
+from ..harness.run import fail, main
 
 TRACED = "open,openat,openat2,creat,truncate,ftruncate,rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat"
 WRITING = re.compile(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|creat\(|truncate|rename|unlink|mkdir")
 HARMLESS = re.compile(r'"/dev/(null|tty|shm/)| = -1 ')
 
 
-def test(game, close_helper, setting):
+def test(path, close_helper, setting):
     with_bus = setting == "bus"
-    with Desktop(game, bus=with_bus, runtime_dir=with_bus, keys="снегвода") as desktop:
+    with Desktop(bus=with_bus, runtime_dir=with_bus, keys="снегвода") as desktop:
         trace = os.path.join(desktop.work, "trace")
         env = dict(desktop.env)
         # LeakSanitizer cannot run under ptrace; the other tests look for leaks.
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
         # Only the traced calls stop the game, so that it keeps its own pace.
-        desktop.start_game(env, ["strace", "-f", "--seccomp-bpf", "-qq", "-e", "trace=" + TRACED,
-                                 "-o", trace, game])
-        if desktop.answer(5, "вода"):
+        game = desktop.start_game(path, env, ["strace", "-f", "--seccomp-bpf", "-qq", "-e", "trace=" + TRACED,
+                                              "-o", trace, path])
+        if game.answer(5, "вода"):
             fail("a wrong reply removed button 5")
-        if not desktop.answer_until_solved(5, "снег"):
+        if not game.answer_until_solved(5, "снег"):
             fail("button 5 is still there")
-        desktop.close_window(close_helper)
-        desktop.expect_exit(0)
+        game.close_window(close_helper)
+        game.expect_exit(0)
 
         calls = open(trace).read().splitlines()
         if not calls:
@@ -41,4 +41,4 @@ def test(game, close_helper, setting):
 
 
 if __name__ == "__main__":
-    harness.main(test)
+    main(test)

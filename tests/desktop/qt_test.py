@@ -1,15 +1,15 @@
 """Qt Test functions that need a real desktop rather than the offscreen platform,
 run on the X server of one of the harness's desktops, with its window manager.
-Usage: qt_test.py TEST_PROGRAM DESKTOP FUNCTION..."""
+Usage: python3 -m tests.desktop.qt_test TEST_PROGRAM DESKTOP FUNCTION..."""
 import subprocess
 import sys
 
-import harness
-from harness import Desktop, fail
+from ..harness.desktop import Desktop
+from ..harness.run import fail, main
 
 
 def test(program, desktop_name, *functions):
-    with Desktop(program, desktop_name) as desktop:
+    with Desktop(desktop_name) as desktop:
         done = subprocess.run([program, *functions], env=dict(desktop.env, QT_QPA_PLATFORM="xcb"),
                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
         sys.stdout.write(done.stdout)
@@ -26,4 +26,4 @@ def test(program, desktop_name, *functions):
 
 
 if __name__ == "__main__":
-    harness.main(test)
+    main(test)

@@ -2,7 +2,7 @@
 says is taken from speech-dispatcher's log and checked step by step. Another
 Orca of the same user runs throughout, as the player's own would, and must
 neither keep the test's from starting nor be ended by it.
-Usage: screen_reader_test.py ZORIVEK CLOSE_WINDOW"""
+Usage: python3 -m tests.desktop.screen_reader_test ZORIVEK CLOSE_WINDOW"""
 import contextlib
 import os
 import re
@@ -12,8 +12,8 @@ import sys
 import tempfile
 import time
 
-import harness
-from harness import Desktop, fail, wait_for
+from ..harness.desktop import Desktop
+from ..harness.run import Failure, die_with_parent, fail, main, wait_for
 
 # Clue 2 ends in a blank of its own, which shows where Orca reads on after it.
 CLUE_2 = "2. Физическая величина , измеряемая Джоулях. "
@@ -41,7 +41,7 @@ def other_orca():
     folder = tempfile.mkdtemp(prefix="zorivek-other-orca-")
     try:
         os.symlink(shutil.which("sleep"), os.path.join(folder, "orca"))
-        other = subprocess.Popen([os.path.join(folder, "orca"), "infinity"], preexec_fn=harness.die_with_parent)
+        other = subprocess.Popen([os.path.join(folder, "orca"), "infinity"], preexec_fn=die_with_parent)
         try:
             seen = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True,
                                   text=True).stdout.split()
@@ -83,23 +83,24 @@ STEPS = [
 class Reader:
     """The player's side: keys from outside, and what Orca says after each."""
 
-    def __init__(self, desktop):
-        self.desktop = desktop
+    def __init__(self, game, screen_reader):
+        self.game = game
+        self.screen_reader = screen_reader
         self.heard = 0
 
     def focused(self):
-        return self.desktop.focused()
+        return self.game.atspi.focused()
 
     def press(self, key):
         # Qt's bridge can lose a key that comes before it has answered the last
         # (keyEventError … NoReply): a key that moved nothing is pressed again.
         before = self.focused()
         for _ in range(3):
-            self.desktop.key(key)
+            self.game.key(key)
             try:
                 wait_for("the focus to move", lambda: self.focused() != before, 3)
                 return
-            except harness.Failure:
+            except Failure:
                 sys.stderr.write("%s moved nothing; pressing again\n" % key)
         fail("%s never moved the focus from %r" % (key, before))
 
@@ -107,13 +108,13 @@ class Reader:
         for _ in range(3):
             # At a person's pace: Qt's bridge hands each key to the screen reader
             # and waits for its answer.
-            self.desktop.type(text, delay=250)
+            self.game.screen.type(text, delay=0.25)
             try:
                 wait_for("the reply in the field", lambda: self.focused()[1] == text, 3)
                 return
-            except harness.Failure:
+            except Failure:
                 sys.stderr.write("the field reads %r; typing again\n" % (self.focused()[1],))
-                self.desktop.key("ctrl+a", "BackSpace")
+                self.game.key("ctrl+a", "BackSpace")
         fail("the field never read %r" % text)
 
     def do(self, key, text):
@@ -121,17 +122,17 @@ class Reader:
             self.type_reply(text)
         elif key == "Return":
             # The dialog closes: nothing in the game may change focus before that.
-            self.desktop.key("Return")
-            wait_for("the dialog to close", lambda: self.desktop.dialog() is None, 10)
+            self.game.key("Return")
+            wait_for("the dialog to close", lambda: self.game.dialog() is None, 10)
         elif key in ("space", "Escape"):
-            self.desktop.key(key)
+            self.game.key(key)
             wait_for("the dialog to " + ("open" if key == "space" else "close"),
-                     lambda: (self.desktop.dialog() is None) != (key == "space"), 10)
+                     lambda: (self.game.dialog() is None) != (key == "space"), 10)
         else:
             self.press(key)
 
     def said_since(self):
-        return self.desktop.spoken()[self.heard:]
+        return self.screen_reader.spoken()[self.heard:]
 
     def expect(self, step, expected, unexpected):
         """Waits until the texts are said, then until Orca is quiet; takes
@@ -141,14 +142,14 @@ class Reader:
             return all(any(part in text for text in said) for part in expected)
         try:
             wait_for("Orca to say %r" % expected, heard_all, 30)
-        except harness.Failure:
+        except Failure:
             fail("%s: Orca said %r, not %r" % (step, [t for t, _ in self.said_since()], expected))
-        count = len(self.desktop.spoken())
+        count = len(self.screen_reader.spoken())
         deadline = time.monotonic() + 1.5
         while time.monotonic() < deadline:
             time.sleep(0.3)
-            if len(self.desktop.spoken()) != count:
-                count, deadline = len(self.desktop.spoken()), time.monotonic() + 1.5
+            if len(self.screen_reader.spoken()) != count:
+                count, deadline = len(self.screen_reader.spoken()), time.monotonic() + 1.5
         said = self.said_since()
         self.heard += len(said)
         for part in unexpected:
@@ -157,20 +158,20 @@ class Reader:
         return said
 
 
-def test(game, close_helper):
-    with other_orca(), Desktop(game, desktop="openbox", screen_reader=True, keys="энергиюя") as desktop:
-        desktop.start_game(dict(desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
-        reader = Reader(desktop)
+def test(path, close_helper):
+    with other_orca(), Desktop("openbox", screen_reader=True, keys="энергиюя") as desktop:
+        game = desktop.start_game(path, read_fields=True)
+        reader = Reader(game, desktop.screen_reader)
         transcript = []
-        version = re.search(r"(\d+)\.", desktop.run("orca", "--version"))
-        unsteady = UNSTEADY_ON_ORCA_48 if version and int(version.group(1)) >= 48 else set()
+        version = desktop.screen_reader.version
+        unsteady = UNSTEADY_ON_ORCA_48 if version >= 48 else set()
         for step, keys, expected, unexpected in STEPS:
             for key, text in keys:
                 reader.do(key, text)
             said = reader.expect(step, [part for part in expected if part not in unsteady], unexpected)
             missed = [part for part in expected if part in unsteady and not any(part in text for text, _ in said)]
             if missed:
-                print("%s: Orca %s left out %r, saying %r" % (step, version.group(1), missed,
+                print("%s: Orca %d left out %r, saying %r" % (step, version, missed,
                                                               [text for text, _ in said]))
             transcript.append((step, said))
 
@@ -191,8 +192,8 @@ def test(game, close_helper):
         print("Orca's voices: %s" % ", ".join(languages))
         for step, said in transcript:
             print("%s: %s" % (step, " | ".join(text for text, _ in said)))
-        desktop.close_window(close_helper)
-        desktop.expect_exit(0)
+        game.close_window(close_helper)
+        game.expect_exit(0)
         # Every question the screen reader asked found what it asked about.
         # Qt 6.8 tells of an event it does not send when Orca asks for it: no question.
         unanswered = [line for line in desktop.log("game.log").splitlines()
@@ -202,4 +203,4 @@ def test(game, close_helper):
 
 
 if __name__ == "__main__":
-    harness.main(test)
+    main(test)

@@ -1,13 +1,12 @@
 """With no display to show the window on, the game ends at once and says why in
 one line, naming what it looked at, and fails.
-Usage: no_display_test.py ZORIVEK"""
+Usage: python3 -m tests.desktop.start_failure_test ZORIVEK"""
 import os
 import subprocess
 import tempfile
 import time
 
-import harness
-from harness import PASSED_THROUGH, fail
+from ..harness.run import PASSED_THROUGH, fail, main
 
 # What the caller's environment holds, and what the line must say of it.
 CASES = [
@@ -42,4 +41,4 @@ def test(game):
 
 
 if __name__ == "__main__":
-    harness.main(test)
+    main(test)

@@ -31,7 +31,7 @@ zcat "$usr/share/man/man1/zorivek.1.gz" | grep -q '^\.SH FILES' || fail "no manu
 # The loader looks for libraries only where the system keeps them: a search path
 # would send it through /usr/bin and /usr/lib, or the built game through the
 # folder it is started from.
-for program in "$usr/bin/zorivek" "$build/window/zorivek"; do
+for program in "$usr/bin/zorivek" "$build/desktop/zorivek"; do
     path=$(readelf -d "$program" | grep -E '\((RPATH|RUNPATH)\)' || true)
     [ -z "$path" ] || fail "$program carries a library search path: $path"
 done

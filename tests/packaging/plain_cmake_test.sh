@@ -36,13 +36,13 @@ for row in "${builds[@]}"; do
     wanted=$(fortification <<<"$cxxflags")
     wanted=${wanted:--D_FORTIFY_SOURCE=2}
     asked=$(/usr/bin/python3 -c 'import json, sys
-print(next(c["command"] for c in json.load(open(sys.argv[1])) if c["file"].endswith("/window/form1.cpp")))' \
+print(next(c["command"] for c in json.load(open(sys.argv[1])) if c["file"].endswith("/desktop/form1.cpp")))' \
         "$build/compile_commands.json" | fortification)
     if [ "$asked" != "$wanted" ]; then
         echo "FAIL: a plain CMake build with $name fortifies as '$asked', not '$wanted'" >&2
         failed=1
     fi
-    if ! bash "$checker" "$build/window/zorivek"; then
+    if ! bash "$checker" "$build/desktop/zorivek"; then
         echo "FAIL: a plain CMake build with $name is not hardened" >&2
         failed=1
     fi

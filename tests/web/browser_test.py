@@ -6,7 +6,7 @@ tap and text committed as its keyboard commits it, a console free of errors;
 then, in a run of its own, a page that breaks its policy and logs errors, all of
 which must be reported. Nothing of either run may be left. Prints each
 browser's times.
-Usage: browser_test.py [--display] [chromium|firefox ...]
+Usage: python3 -m tests.web.browser_test [--display] [chromium|firefox ...]
 With --display, the browsers run on the harness's X server, not headless."""
 import os
 import tempfile
@@ -14,9 +14,11 @@ import time
 
 from PIL import Image
 
-import browser
-import harness
-from harness import BLUE, Desktop, fail, wait_for
+from ..harness.browsers import BROWSERS, Browser, playable
+from ..harness.chromium import ChromiumPage
+from ..harness.display import SCREEN
+from ..harness.pixels import BLUE, WHITE
+from ..harness.run import describe, fail, main, wait_for
 
 POLICY = '<meta http-equiv="Content-Security-Policy" content="default-src \'self\'">'
 HEAD = """<!DOCTYPE html>
@@ -102,7 +104,7 @@ def check_screenshot(page, size, scale):
     shot = page.screenshot()
     expect("the screenshot's size", shot.size, size)
     expect("the swatch's colour", shot.getpixel((50 * scale, 50 * scale)), BLUE)
-    expect("the background's colour", shot.getpixel((50 * scale, 150 * scale)), harness.WHITE)
+    expect("the background's colour", shot.getpixel((50 * scale, 150 * scale)), WHITE)
 
 
 def dialog_open(page):
@@ -154,12 +156,12 @@ def check_tree(page):
            ["Вопрос"])
 
 
-def check_phone(desktop):
+def check_phone(browser):
     """A 360x640 phone at 3x, touched: the page sees a touch screen, and a tap on
     the button asks, with the focus in the dialog's field."""
-    page = desktop.page
+    page = browser.page
     page.emulate(360, 640, 3, mobile=True)
-    page.navigate(desktop.url)
+    page.navigate(browser.server.url)
     expect("the phone's viewport", page.evaluate("[innerWidth, innerHeight, devicePixelRatio]"), [360, 640, 3])
     if not page.evaluate("navigator.maxTouchPoints > 0 && matchMedia('(pointer: coarse)').matches"):
         fail("the page sees no touch screen")
@@ -174,35 +176,34 @@ def check_phone(desktop):
     page.insert_text("сне")
     page.type("г")
     expect("the reply given on the phone", page.evaluate("document.getElementById('reply').value"), "снег")
-    page.emulate(*harness.SCREEN)
+    page.emulate(*SCREEN)
 
 
 def play(site, name, headless):
     """Plays the page; the times of the browser's start, of the play and of its end."""
     times = {}
     start = time.monotonic()
-    desktop = Desktop(site, name, headless=headless)
-    with desktop:
-        page = desktop.page
-        if not page.drivable:
-            print("%s not played: %s" % (name, page.drivable_not))
+    browser = Browser(name, site, headless=headless)
+    with browser:
+        page = browser.page
+        if not playable(page, name):
             return None
         times["start"] = time.monotonic() - start
         start = time.monotonic()
-        page.navigate(desktop.url)
+        page.navigate(browser.server.url)
         check_scripts(page)
-        check_screenshot(page, harness.SCREEN, 1)
+        check_screenshot(page, SCREEN, 1)
         check_dialog(page)
         check_keys(page)
-        if isinstance(page, browser.ChromiumPage):
+        if isinstance(page, ChromiumPage):
             check_tree(page)
-        check_phone(desktop)
+        check_phone(browser)
         errors = page.errors()
         if errors:
             fail("the console shows errors: %s" % errors)
         times["play"] = time.monotonic() - start
         start = time.monotonic()
-    check_left(desktop)
+    check_left(browser)
     times["end"] = time.monotonic() - start
     return times
 
@@ -210,33 +211,33 @@ def play(site, name, headless):
 def check_broken(site, name, headless):
     """A page that breaks its policy and logs an error and an exception: each is
     reported, and the inline script did not run."""
-    desktop = Desktop(site, name, headless=headless)
-    with desktop:
-        page = desktop.page
-        page.navigate(desktop.url + "broken.html")
+    browser = Browser(name, site, headless=headless)
+    with browser:
+        page = browser.page
+        page.navigate(browser.server.url + "broken.html")
         wanted = ("Content-Security-Policy (enforce): script-src-elem blocked inline",
                   "намеренная ошибка", "намеренное исключение")
         wait_for("every error to be reported",
                  lambda: all(any(text in error for error in page.errors()) for text in wanted), 10)
         expect("the title", page.evaluate("document.title"), "Проба")
-    check_left(desktop)
+    check_left(browser)
     return page.errors()
 
 
-def check_left(desktop):
+def check_left(browser):
     """Nothing of the run is left: no process, no folder."""
     deadline = time.monotonic() + 5
-    while desktop.run_processes():
+    while browser.run.processes():
         if time.monotonic() > deadline:
-            fail("left running: " + "; ".join(map(harness.describe, desktop.run_processes())))
+            fail("left running: " + "; ".join(map(describe, browser.run.processes())))
         time.sleep(0.1)
-    if os.path.exists(desktop.work):
-        fail("the run's folder is left: " + desktop.work)
+    if os.path.exists(browser.work):
+        fail("the run's folder is left: " + browser.work)
 
 
 def test(*arguments):
     headless = "--display" not in arguments
-    names = [name for name in arguments if name != "--display"] or list(browser.BROWSERS)
+    names = [name for name in arguments if name != "--display"] or list(BROWSERS)
     with tempfile.TemporaryDirectory(prefix="zorivek-site-") as site:
         make_site(site)
         for name in names:
@@ -253,4 +254,4 @@ def test(*arguments):
 
 
 if __name__ == "__main__":
-    harness.main(test)
+    main(test)

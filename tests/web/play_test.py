@@ -6,7 +6,7 @@ click on the page behind it; wrong, right and cancelled replies typed in Cyrilli
 and typed markup; what a screen reader is given; a phone's screen, tapped and typed
 into; the browser's zoom at 300 %; a reload with the server gone; the page's
 policy, and a console free of errors.
-Usage: web_test.py SITE_FOLDER chromium|firefox"""
+Usage: python3 -m tests.web.play_test SITE_FOLDER chromium|firefox"""
 import json
 import os
 import re
@@ -14,21 +14,15 @@ import shutil
 import tempfile
 import time
 
-import browser
-import harness
-from harness import BLUE, BUTTON_FACE, WHITE, Desktop, fail
-from play_test import check_first_look, darkest, differing
+from ..harness.browsers import Browser, playable
+from ..harness.display import SCREEN
+from ..harness.firefox import FirefoxPage
+from ..harness.game import BUTTONS, TITLE
+from ..harness.pixels import BLUE, BUTTON_FACE, WHITE, blue_box, darkest, pixel
+from ..harness.run import fail, main, wait_for
+from ..scenes import ANSWERS, CLUES, check_first_look, check_row_four_shows_snow
 
 VERSION = "1.00"
-CLUES = {
-    1: "1. Переход вещества из твердого состояния в жидкое.",
-    2: "2. Физическая величина , измеряемая Джоулях. ",
-    3: "3. Переход вещества из жидкого состояния в твердое .",
-    5: "5. Распространенная разновидность воды в твердом состоянии.",
-    7: "7. Процесс, сопровождающийся быстрым образованием и ростом пузырьков жидкости.",
-    8: "8. Вещество, сжигаемое для получения тепла.",
-    9: "9. Вещество, сжигаемое для получения тепла.",
-}
 # Each row's first cell and column, and its length.
 ROWS = [(0, 2, 9), (9, 0, 7), (16, 0, 12), (28, 0, 11), (39, 1, 4), (43, 1, 9), (52, 1, 9), (61, 0, 7),
         (68, 3, 7), (75, 3, 6)]
@@ -61,9 +55,9 @@ CONTROLS = """(() => {
 class Page:
     """The page's own state, read as the browser holds it."""
 
-    def __init__(self, desktop):
-        self.desktop = desktop
-        self.page = desktop.page
+    def __init__(self, game):
+        self.game = game
+        self.page = game.page
 
     def js(self, expression):
         return self.page.evaluate(expression)
@@ -85,20 +79,20 @@ class Page:
                        " return [b.left, b.top, b.width, b.height, innerWidth, innerHeight]; })()")
 
     def wait_for_dialog(self, entry):
-        harness.wait_for("the dialog of clue %d" % entry, lambda: self.dialog_open()
+        wait_for("the dialog of clue %d" % entry, lambda: self.dialog_open()
                          and self.js("document.getElementById('InputBoxPrompt').textContent").startswith(
                              "%d. " % entry), 10)
-        harness.wait_for("the dialog's field to take the focus", lambda: self.focused() == "InputBoxField", 5)
+        wait_for("the dialog's field to take the focus", lambda: self.focused() == "InputBoxField", 5)
 
     def wait_closed(self, how):
-        harness.wait_for("the dialog to close by " + how, lambda: not self.dialog_open(), 10)
+        wait_for("the dialog to close by " + how, lambda: not self.dialog_open(), 10)
         # The focus comes back a moment later, once a screen reader has seen the
         # dialog go.
-        harness.wait_for("the focus to come back after " + how, lambda: self.focused() not in ("", None), 5)
+        wait_for("the focus to come back after " + how, lambda: self.focused() not in ("", None), 5)
 
 
 def check_page(page):
-    if page.js("document.title") != harness.TITLE:
+    if page.js("document.title") != TITLE:
         fail("the page is titled %r" % page.js("document.title"))
     if page.js("document.documentElement.lang") != "ru":
         fail("the page does not declare Russian")
@@ -113,7 +107,7 @@ def check_page(page):
         fail("the page's policy lets inline or evaluated script run: " + policy)
 
 
-def check_layout(page, desktop, shot):
+def check_layout(page, game, shot):
     """The window in the middle of the page, with no caption: the browser's tab
     carries the title. Every control at its pixel place, in its face, stacked."""
     left, top, width, height, page_width, page_height = page.window_box()
@@ -121,12 +115,12 @@ def check_layout(page, desktop, shot):
         fail("the window is %sx%s" % (width, height))
     if abs(2 * left + width - page_width) > 1 or abs(2 * top + height - page_height) > 1:
         fail("the window at %s,%s is not centred on the page of %sx%s" % (left, top, page_width, page_height))
-    x, y = desktop.origin()
+    x, y = game.origin()
     # A window at a half pixel is drawn from the pixel either side.
     if abs(x - left) > 0.5 or abs(y - top) > 0.5:
         fail("the blue begins at %d,%d, the window at %s,%s" % (x, y, left, top))
-    above = desktop.pixel(shot, x + 200, y - 3)
-    if above == BLUE or above != desktop.pixel(shot, x + 200, y - 40):
+    above = pixel(shot, x + 200, y - 3)
+    if above == BLUE or above != pixel(shot, x + 200, y - 40):
         fail("something is drawn above the window")
 
     controls = {c["id"]: c for c in page.js(CONTROLS)}
@@ -142,7 +136,7 @@ def check_layout(page, desktop, shot):
         # No length limit: the browser's own is none.
         if c["limit"] != -1:
             fail("cell %d takes at most %s characters" % (n, c["limit"]))
-    for entry, (bx, by) in harness.BUTTONS.items():
+    for entry, (bx, by) in BUTTONS.items():
         c = controls["Command%d" % entry]
         if (c["left"], c["top"], c["width"], c["height"]) != (bx, by, 33, 33) or c["text"] != str(entry):
             fail("button %d: %s" % (entry, c))
@@ -156,7 +150,7 @@ def check_layout(page, desktop, shot):
         fail("the controls are stacked %s" % stacked)
     # What is on top at each button's middle is the button, and the cell beside it
     # at its far side.
-    for entry, (bx, by) in harness.BUTTONS.items():
+    for entry, (bx, by) in BUTTONS.items():
         found = page.js("(() => { const w = document.getElementById('Form1').getBoundingClientRect();"
                         " return document.elementFromPoint(w.left + %d, w.top + %d).id; })()" % (bx + 16, by + 16))
         if found != "Command%d" % entry:
@@ -179,12 +173,12 @@ def check_layout(page, desktop, shot):
         fail("the widest capitals are %s pixels wide: more than a cell holds" % widths)
 
 
-def check_tab_order(page, desktop):
+def check_tab_order(page, game):
     if page.focused() != "Command1":
         fail("%s has the focus at start, not button 1" % page.focused())
     walked = ["Command1"]
     for _ in range(len(TAB_ORDER) - 1):
-        desktop.key("Tab")
+        game.key("Tab")
         walked.append(page.focused())
     if walked != TAB_ORDER:
         wrong = next(i for i, (a, b) in enumerate(zip(walked, TAB_ORDER)) if a != b)
@@ -192,16 +186,16 @@ def check_tab_order(page, desktop):
     page.js("document.getElementById('Command1').focus()")
 
 
-def ask(page, desktop, entry, how):
+def ask(page, game, entry, how):
     """Opens a clue's dialog by a click, or by Space or Return on its button."""
     if how == "click":
-        desktop.click_button(entry)
+        game.click_button(entry)
     else:
         page.js("document.getElementById('Command%d').focus()" % entry)
-        desktop.key(how)
+        game.key(how)
     page.wait_for_dialog(entry)
     prompt = page.js("document.getElementById('InputBoxPrompt').textContent")
-    if prompt != CLUES.get(entry, prompt):
+    if prompt != CLUES[entry]:
         fail("clue %d's dialog asks %r" % (entry, prompt))
     if page.value("InputBoxField") != "":
         fail("clue %d's field opens with %r" % (entry, page.value("InputBoxField")))
@@ -210,14 +204,14 @@ def ask(page, desktop, entry, how):
         fail("the dialog shows %s" % labels)
 
 
-def reply(page, desktop, entry, text, way="Return"):
+def reply(page, game, entry, text, way="Return"):
     """Types a reply into the open dialog, checks that the field holds it whole,
     and closes the dialog by Return, Escape or its Cancel button."""
     # Capitals by the keyboard where the browser's keys have them.
     if text == text.lower():
-        desktop.type(text)
+        game.type(text)
     else:
-        type_any(page, desktop, text)
+        type_any(page, game, text)
     held = page.value("InputBoxField")
     if held != text:
         fail("the field holds %r after %r was typed" % (held, text))
@@ -225,35 +219,35 @@ def reply(page, desktop, entry, text, way="Return"):
         page.js("document.getElementById('InputBoxCancel').scrollIntoView()")
         box = page.js("(() => { const b = document.getElementById('InputBoxCancel').getBoundingClientRect();"
                       " return [b.left + b.width / 2, b.top + b.height / 2]; })()")
-        desktop.click(*box)
+        game.click(*box)
     else:
-        desktop.key(way)
+        game.key(way)
     page.wait_closed(way)
 
 
-def solved(page, desktop, entry):
+def solved(page, game, entry):
     """The page's word, and what it shows: the button gone and its cell in place."""
     hidden = page.hidden("Command%d" % entry)
-    face = desktop.button_face(desktop.screenshot(), entry)
+    face = game.button_face(game.screenshot(), entry)
     if hidden != (face == WHITE) or face not in (WHITE, BUTTON_FACE):
         fail("button %d is hidden: %s, but shows %s" % (entry, hidden, face))
     return hidden
 
 
-def check_dialog(page, desktop):
+def check_dialog(page, game):
     """Modal: a click on the page behind changes nothing and leaves the keys in the
     field; keys never leave the dialog for the page. Wrong replies and Cancel
     leave the button, with the focus back on it; the right one removes it, writes
     its row and hands the focus on to the next clue; its word is said once."""
-    ask(page, desktop, 1, "space")
+    ask(page, game, 1, "space")
     # A button that the dialog leaves in sight, and the window's background.
     dialog = page.js("(() => { const b = document.getElementById('InputBox').getBoundingClientRect();"
                      " return [b.left, b.top, b.right, b.bottom]; })()")
-    x, y = desktop.origin()
-    blocked = next(entry for entry, (left, top) in sorted(harness.BUTTONS.items(), reverse=True)
+    x, y = game.origin()
+    blocked = next(entry for entry, (left, top) in sorted(BUTTONS.items(), reverse=True)
                    if not dialog[0] <= x + left + 16 <= dialog[2] or not dialog[1] <= y + top + 16 <= dialog[3])
-    for point in ((x + harness.BUTTONS[blocked][0] + 16, y + harness.BUTTONS[blocked][1] + 16), (x + 390, y + 330)):
-        desktop.click(*point)
+    for point in ((x + BUTTONS[blocked][0] + 16, y + BUTTONS[blocked][1] + 16), (x + 390, y + 330)):
+        game.click(*point)
         time.sleep(0.3)
         if not page.dialog_open() or page.focused() != "InputBoxField":
             fail("a click on the page behind the dialog at %s closed it or took its keys: %s"
@@ -261,101 +255,96 @@ def check_dialog(page, desktop):
     # Tab walks the dialog's own controls, and back, never the page behind it.
     walked = []
     for key in ("Tab", "Tab", "shift+Tab", "shift+Tab"):
-        desktop.key(key)
+        game.key(key)
         walked.append(page.focused())
     if walked != ["InputBoxOK", "InputBoxCancel", "InputBoxOK", "InputBoxField"]:
         fail("Tab and Shift+Tab in the dialog went to %s" % walked)
-    reply(page, desktop, 1, "плавление")
-    if not solved(page, desktop, 1):
+    reply(page, game, 1, "плавление")
+    if not solved(page, game, 1):
         fail("the reply typed into the dialog did not solve entry 1")
     if page.focused() != "Command2" or page.hidden("Command%d" % blocked):
         fail("after entry 1, %s has the focus and button %d is hidden: %s"
              % (page.focused(), blocked, page.hidden("Command%d" % blocked)))
-    shot = desktop.screenshot()
-    if darkest(desktop.cell_inside(shot, 0, 3)) >= 60:
+    shot = game.screenshot()
+    if darkest(game.cell_inside(shot, 0, 3)) >= 60:
         fail("cell 1 shows no letter after entry 1 was solved")
-    if desktop.button_face(shot, blocked) != BUTTON_FACE:
+    if game.button_face(shot, blocked) != BUTTON_FACE:
         fail("the click on the blocked button %d reached it" % blocked)
 
-    before = desktop.screenshot()
+    before = game.screenshot()
     # Wrong: in capitals, with a blank after, another entry's answer; then right.
     for text in ("СНЕГ", "снег ", "вода", "плавление"):
-        ask(page, desktop, 5, "click")
-        reply(page, desktop, 5, text)
-        if solved(page, desktop, 5) or page.focused() != "Command5":
+        ask(page, game, 5, "click")
+        reply(page, game, 5, text)
+        if solved(page, game, 5) or page.focused() != "Command5":
             fail("the reply %r solved entry 5 or left the focus on %s" % (text, page.focused()))
     # Emptied as each dialog opens: a browser that rebuilds the page behind a
     # closing dialog would otherwise have it read out again.
     if page.js("document.getElementById('notice').textContent") != "":
         fail("a wrong reply was announced, or the last right one is still there to be read again")
-    ask(page, desktop, 5, "Return")
-    reply(page, desktop, 5, "снег")
-    if not solved(page, desktop, 5):
+    ask(page, game, 5, "Return")
+    reply(page, game, 5, "снег")
+    if not solved(page, game, 5):
         fail("the right reply left button 5")
     letters = [page.value(cell(n)) for n in range(39, 43)]
     if letters != list("СНЕГ") or page.focused() != "Command6":
         fail("row 4 shows %s and %s has the focus" % (letters, page.focused()))
     if page.js("document.getElementById('notice').textContent") != "Слово 5 разгадано: СНЕГ":
         fail("the solved word is not announced: %r" % page.js("document.getElementById('notice').textContent"))
-    after = desktop.screenshot()
-    # Each cell of the row exactly like one that showed the same letter at start.
-    for column, reference in ((1, (6, 1)), (2, (6, 7)), (3, (6, 9)), (4, (4, 4))):
-        count = differing(desktop.cell_inside(after, 4, column), desktop.cell_inside(before, *reference))
-        if count:
-            fail("row 4, column %d differs from its letter by %d pixels" % (column, count))
+    check_row_four_shows_snow(game, before, game.screenshot())
 
     # Cancel by its button and by Escape, whatever the field holds; an earlier
     # reply is never offered, so the first Escape closes the dialog.
     for way in ("Отмена", "Escape"):
-        ask(page, desktop, 2, "click")
-        reply(page, desktop, 2, "энергия", way)
-        if solved(page, desktop, 2) or page.focused() != "Command2":
+        ask(page, game, 2, "click")
+        reply(page, game, 2, "энергия", way)
+        if solved(page, game, 2) or page.focused() != "Command2":
             fail("%s solved entry 2 or left the focus on %s" % (way, page.focused()))
-    ask(page, desktop, 2, "click")
-    reply(page, desktop, 2, "эн", "Escape")
+    ask(page, game, 2, "click")
+    reply(page, game, 2, "эн", "Escape")
     if page.js("document.getElementById('notice').textContent") != "":
         fail("the notice holds something without a word solved")
 
 
-def check_hidden_button(page, desktop):
+def check_hidden_button(page, game):
     """A solved button takes no focus: Tab passes from the cell before it to the
     cell after."""
-    ask(page, desktop, 2, "click")
-    reply(page, desktop, 2, "энергия")
+    ask(page, game, 2, "click")
+    reply(page, game, 2, "энергия")
     if page.focused() != "Command3":
         fail("after entry 2, %s has the focus" % page.focused())
     page.js("document.getElementById('Text1_15').focus()")
-    desktop.key("Tab")
+    game.key("Tab")
     if page.focused() != cell(16):
         fail("Tab from cell 15 went to %s, past the hidden button 2" % page.focused())
 
 
-def check_markup(page, desktop):
+def check_markup(page, game):
     """Whatever is typed is text: into a cell, and as a reply."""
     markup = "<img src=x onerror=alert(1)>"
     page.js("document.getElementById('Text1_30').focus()")
-    type_any(page, desktop, markup)
-    ask(page, desktop, 9, "click")
-    type_any(page, desktop, markup)
-    desktop.key("Return")
+    type_any(page, game, markup)
+    ask(page, game, 9, "click")
+    type_any(page, game, markup)
+    game.key("Return")
     page.wait_closed("Return")
     if page.value(cell(30)) != markup or page.js("document.querySelectorAll('img').length") != 0:
         fail("the markup typed became %r and %d images" % (page.value(cell(30)),
                                                            page.js("document.querySelectorAll('img').length")))
-    if solved(page, desktop, 9):
+    if solved(page, game, 9):
         fail("markup solved entry 9")
 
 
-def type_any(page, desktop, text):
+def type_any(page, game, text):
     """Text with capitals and signs: by keys where the browser takes any character
     as a key, else committed as an input method does."""
-    if isinstance(page.page, browser.FirefoxPage):
-        desktop.type(text)
+    if isinstance(page.page, FirefoxPage):
+        game.type(text)
     else:
         page.page.insert_text(text)
 
 
-def check_accessibility(page, desktop):
+def check_accessibility(page, game):
     """What the browser gives a screen reader, where it tells: Chromium's tree."""
     if not hasattr(page.page, "ax_tree"):
         return
@@ -367,8 +356,7 @@ def check_accessibility(page, desktop):
     buttons = named("button")
     for entry in (3, 4, 6, 9):
         node = buttons.get("Вопрос %d" % entry)
-        if not node or node.get("description", {}).get("value") != CLUES.get(entry, node.get(
-                "description", {}).get("value")):
+        if not node or node.get("description", {}).get("value") != CLUES[entry]:
             fail("no button Вопрос %d with its clue: %s" % (entry, node))
     if "Вопрос 1" in buttons or "Вопрос 5" in buttons:
         fail("a solved clue's button is still offered")
@@ -383,7 +371,7 @@ def check_accessibility(page, desktop):
     if len(status) != 1:
         fail("the page has %d live regions for solved words" % len(status))
 
-    ask(page, desktop, 3, "click")
+    ask(page, game, 3, "click")
     nodes = page.page.ax_tree()
     dialogs = [n for n in nodes if n.get("role", {}).get("value") == "dialog" and not n.get("ignored")]
     if len(dialogs) != 1 or dialogs[0].get("name", {}).get("value") != "Вопрос 3" \
@@ -396,65 +384,65 @@ def check_accessibility(page, desktop):
     # The page behind the dialog is out of reach.
     if any(n.get("name", {}).get("value") == "Вопрос 4" and not n.get("ignored") for n in nodes):
         fail("the page behind the dialog is offered while it is open")
-    desktop.key("Escape")
+    game.key("Escape")
     page.wait_closed("Escape")
 
 
-def check_update(desktop):
+def check_update(game):
     """A new build on the server: once the browser has looked for one, the page is
     the new build's, and the old build's files are gone, though the browser's own
     cache still holds them."""
-    page = Page(desktop)
-    harness.wait_for("the service worker to keep the page",
+    page = Page(game)
+    wait_for("the service worker to keep the page",
                      lambda: page.js("navigator.serviceWorker.controller !== null"), 30)
     kept = page.js("caches.keys()")
     if len(kept) != 1 or not kept[0].startswith("zorivek-" + VERSION + "-"):
         fail("the service worker keeps %s" % kept)
     for name, old, new in (("index.html", 'content="%s"' % VERSION, 'content="%s-next"' % VERSION),
                            ("service-worker.js", kept[0], kept[0] + "-next")):
-        path = os.path.join(desktop.game_path, name)
+        path = os.path.join(game.server.folder, name)
         text = open(path, encoding="utf-8").read()
         with open(path, "w", encoding="utf-8") as out:
             out.write(text.replace(old, new))
     page.js("navigator.serviceWorker.getRegistration().then((r) => r.update())")
-    harness.wait_for("the new build's files alone to be kept",
+    wait_for("the new build's files alone to be kept",
                      lambda: page.js("caches.keys()") == [kept[0] + "-next"], 30)
-    desktop.page.reload()
-    harness.wait_for("the new build's page", lambda: page.js(
+    game.page.reload()
+    wait_for("the new build's page", lambda: page.js(
         "document.querySelector('meta[name=version]').content") == VERSION + "-next", 30)
 
 
-def check_offline(desktop):
+def check_offline(game):
     """With the server gone, the page comes back from the service worker's copy,
     and plays: by keys alone, Tab from button 3 to button 4, and its reply."""
-    page = Page(desktop)
-    harness.wait_for("the service worker to keep the page",
+    page = Page(game)
+    wait_for("the service worker to keep the page",
                      lambda: page.js("navigator.serviceWorker.controller !== null"), 30)
-    desktop.stop_serving()
-    desktop.page.reload()
-    harness.wait_for("the window without the network", desktop.blue_corner, 30)
+    game.server.stop()
+    game.page.reload()
+    wait_for("the window without the network", game.blue_corner, 30)
     if page.focused() != "Command1":
         fail("offline, %s has the focus at start" % page.focused())
     page.js("document.getElementById('Command3').focus()")
-    desktop.key("Tab", "space")
+    game.key("Tab", "space")
     page.wait_for_dialog(4)
-    reply(page, desktop, 4, "конденсация")
-    if not solved(page, desktop, 4):
+    reply(page, game, 4, "конденсация")
+    if not solved(page, game, 4):
         fail("offline, the right reply did not solve entry 4")
 
 
-def check_phone(desktop, browser_name):
+def check_phone(game, browser_name):
     """On a phone's screen the whole window shows without scrolling; a tap asks a
     clue and puts the focus in the field, so that the on-screen keyboard opens;
     what that keyboard commits, and keys typed, reach the field once each."""
-    page = Page(desktop)
+    page = Page(game)
     # A phone from the page's next load on; served anew, as the page was stopped
     # for the offline check.
-    desktop.serve()
-    desktop.page.navigate(desktop.url)
-    desktop.page.emulate(360, 640, 3, mobile=True)
-    desktop.page.reload()
-    harness.wait_for("the window on the phone", lambda: page.js("!!document.getElementById('Form1')"), 30)
+    game.server.start()
+    game.page.navigate(game.server.url)
+    game.page.emulate(360, 640, 3, mobile=True)
+    game.page.reload()
+    wait_for("the window on the phone", lambda: page.js("!!document.getElementById('Form1')"), 30)
     left, top, width, height, _, _ = page.window_box()
     shown = page.js("[visualViewport.width, visualViewport.height, visualViewport.scale]")
     if left < 0 or top < 0 or left + width > shown[0] or top + height > shown[1]:
@@ -462,46 +450,46 @@ def check_phone(desktop, browser_name):
     if not page.js("document.scrollingElement.scrollWidth <= innerWidth && "
                    "document.scrollingElement.scrollHeight <= innerHeight"):
         fail("the page scrolls on the phone")
-    box = harness.blue_box(desktop.page.screenshot())
+    box = blue_box(game.page.screenshot())
     if not box or box[2] - box[0] < 1000:
         fail("the phone shows the window %s pixels across, not its screen's width" % (box,))
 
     for entry, word, commit in ((7, "кипение", True), (8, "топливо", False)):
         centre = page.js("(() => { const b = document.getElementById('Command%d').getBoundingClientRect();"
                          " return [b.left + b.width / 2, b.top + b.height / 2]; })()" % entry)
-        desktop.page.tap(*centre)
+        game.page.tap(*centre)
         page.wait_for_dialog(entry)
         box = page.js("(() => { const b = document.getElementById('InputBox').getBoundingClientRect();"
                       " return [b.left, b.right]; })()")
         if box[0] < 0 or box[1] > shown[0]:
             fail("the dialog %s is cut by the phone's screen" % box)
         if commit:
-            desktop.page.insert_text(word)
+            game.page.insert_text(word)
         else:
-            desktop.type(word)
+            game.type(word)
         if page.value("InputBoxField") != word:
             fail("on the phone the field holds %r for %r" % (page.value("InputBoxField"), word))
-        desktop.key("Return")
+        game.key("Return")
         page.wait_closed("Return")
         if not page.hidden("Command%d" % entry):
             fail("the reply typed on the phone did not solve entry %d" % entry)
-    desktop.page.emulate(*harness.SCREEN)
+    game.page.emulate(*SCREEN)
 
 
-def check_zoom(desktop):
+def check_zoom(game):
     """A whiteboard's 1920x1080 at the browser's 300 %: the window three times as
     large, drawn crisply, centred, and played as at 100 %."""
-    page = Page(desktop)
-    desktop.page.emulate(640, 360, 3)
-    desktop.serve()
-    desktop.page.navigate(desktop.url)
-    harness.wait_for("the window at 300 %", lambda: page.js("!!document.getElementById('Form1')"), 30)
+    page = Page(game)
+    game.page.emulate(640, 360, 3)
+    game.server.start()
+    game.page.navigate(game.server.url)
+    wait_for("the window at 300 %", lambda: page.js("!!document.getElementById('Form1')"), 30)
     left, top, width, height, page_width, page_height = page.window_box()
     if (width, height) != (399, 336) or abs(2 * left + width - page_width) > 1 or abs(
             2 * top + height - page_height) > 1:
         fail("at 300 %% the window lies at %s" % ((left, top, width, height),))
-    shot = desktop.page.screenshot()
-    box = harness.blue_box(shot)
+    shot = game.page.screenshot()
+    box = blue_box(shot)
     if not box or (box[2] - box[0], box[3] - box[1]) != (1197, 1008) or abs(box[0] - left * 3) > 2 \
             or abs(box[1] - top * 3) > 2:
         fail("at 300 %% the window shows at %s" % (box,))
@@ -520,28 +508,24 @@ def check_zoom(desktop):
         fail("at 300 %% the letter Т is blurred: %d inked, %d grey" % (inked, greys))
     centre = page.js("(() => { const b = document.getElementById('Command3').getBoundingClientRect();"
                      " return [b.left + b.width / 2, b.top + b.height / 2]; })()")
-    desktop.page.click(*centre)
+    game.page.click(*centre)
     page.wait_for_dialog(3)
-    reply(page, desktop, 3, "отвердевание")
+    reply(page, game, 3, "отвердевание")
     if not page.hidden("Command3"):
         fail("at 300 % the right reply did not solve entry 3")
-    desktop.page.emulate(*harness.SCREEN)
+    game.page.emulate(*SCREEN)
 
 
-ANSWERS = ("плавление", "энергия", "отвердевание", "конденсация", "снег", "испарение", "кипение", "топливо",
-           "бензин")
-
-
-def check_all_solved(desktop):
+def check_all_solved(game):
     """Every clue solved in turn: the focus on to the next clue each time, and
     once none is left, to the first control outside the last word; no button left,
     every cell a letter."""
-    page = Page(desktop)
-    desktop.page.reload()
-    harness.wait_for("the window again", lambda: page.js("!!document.getElementById('Form1')"), 30)
-    for entry, answer in enumerate(ANSWERS, 1):
-        ask(page, desktop, entry, "space")
-        reply(page, desktop, entry, answer)
+    page = Page(game)
+    game.page.reload()
+    wait_for("the window again", lambda: page.js("!!document.getElementById('Form1')"), 30)
+    for entry, answer in ANSWERS.items():
+        ask(page, game, entry, "space")
+        reply(page, game, entry, answer)
         expected = "Command%d" % (entry + 1) if entry < 9 else cell(0)
         if page.focused() != expected:
             fail("after entry %d, %s has the focus, not %s" % (entry, page.focused(), expected))
@@ -551,20 +535,20 @@ def check_all_solved(desktop):
         fail("with every clue solved, %d buttons are left and %d cells hold no one letter" % (left, empty))
 
 
-def check_policy(desktop):
+def check_policy(game):
     """The page's policy stops script that is not the page's own, an inline
     handler and an inline script alike, and says so."""
-    page = Page(desktop)
+    page = Page(game)
     page.js("document.body.insertAdjacentHTML('beforeend', "
             "'<img id=injected src=zorivek.png onload=\"window.ranInline = 1\">')")
     page.js("(() => { const s = document.createElement('script'); s.textContent = 'window.ranInline = 2';"
             " document.body.append(s); })()")
-    harness.wait_for("the injected picture to load", lambda: page.js("document.getElementById('injected').complete"))
+    wait_for("the injected picture to load", lambda: page.js("document.getElementById('injected').complete"))
     time.sleep(0.5)
     if page.js("window.ranInline") is not None:
         fail("the page ran inline script %s" % page.js("window.ranInline"))
-    reported = harness.wait_for("the policy's reports of the blocked script", lambda: len(
-        [e for e in desktop.page.errors() if re.search(r"Content.Security.Policy|CSP", e)]) >= 2 or None, 10)
+    reported = wait_for("the policy's reports of the blocked script", lambda: len(
+        [e for e in game.page.errors() if re.search(r"Content.Security.Policy|CSP", e)]) >= 2 or None, 10)
     return reported
 
 
@@ -588,32 +572,31 @@ def test(site, browser_name):
 
 
 def play(site, browser_name):
-    with Desktop(site, browser_name) as desktop:
-        if not desktop.page.drivable:
-            print("web test not played in %s: %s" % (browser_name, desktop.page.drivable_not))
+    with Browser(browser_name, site) as browser:
+        if not playable(browser.page, browser_name):
             return False
-        desktop.start_game()
-        page = Page(desktop)
+        game = browser.open_game()
+        page = Page(game)
         check_page(page)
-        shot = desktop.screenshot()
-        check_first_look(desktop, shot)
-        check_layout(page, desktop, shot)
-        check_tab_order(page, desktop)
-        check_dialog(page, desktop)
-        check_hidden_button(page, desktop)
-        check_markup(page, desktop)
-        check_accessibility(page, desktop)
-        check_update(desktop)
-        check_offline(desktop)
-        check_phone(desktop, browser_name)
-        check_zoom(desktop)
-        check_all_solved(desktop)
-        errors = desktop.page.errors()
+        shot = game.screenshot()
+        check_first_look(game, shot)
+        check_layout(page, game, shot)
+        check_tab_order(page, game)
+        check_dialog(page, game)
+        check_hidden_button(page, game)
+        check_markup(page, game)
+        check_accessibility(page, game)
+        check_update(game)
+        check_offline(game)
+        check_phone(game, browser_name)
+        check_zoom(game)
+        check_all_solved(game)
+        errors = game.page.errors()
         if errors:
             fail("the page's console shows errors: %s" % errors)
-        check_policy(desktop)
+        check_policy(game)
     return True
 
 
 if __name__ == "__main__":
-    harness.main(test)
+    main(test)

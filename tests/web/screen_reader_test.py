@@ -1,17 +1,18 @@
 """A blind player's game in the browser, by keys alone, with Orca reading the page
 in Chromium or Firefox on the test's X display: what Orca says after each step
 is taken from speech-dispatcher's log and checked, as on the desktop
-(screen_reader_test.py), where the browsers let Orca say it.
-Usage: web_screen_reader_test.py SITE_FOLDER chromium|firefox"""
+(tests/desktop/screen_reader_test.py), where the browsers let Orca say it.
+Usage: python3 -m tests.web.screen_reader_test SITE_FOLDER chromium|firefox"""
+import os
 import re
-import sys
 import time
 
-import harness
-from harness import Desktop, fail, wait_for
+from ..harness.browsers import Browser, playable
+from ..harness.run import fail, main, wait_for
+from ..harness.session import write_orca_settings
+from ..scenes import CLUES
 
-CLUE_2 = "2. Физическая величина , измеряемая Джоулях. "
-CLUE_3 = "3. Переход вещества из жидкого состояния в твердое ."
+CLUE_2, CLUE_3 = CLUES[2], CLUES[3]
 SOLVED_2 = "Слово 2 разгадано: ЭНЕРГИЯ"
 
 # What Orca 43 leaves out in one browser, whatever the page does:
@@ -58,12 +59,13 @@ class Player:
     """Keys through the X server, as Orca hears a person's; the page's state read
     through the browser's remote protocol."""
 
-    def __init__(self, desktop):
-        self.desktop = desktop
+    def __init__(self, browser):
+        self.browser = browser
+        self.screen_reader = browser.screen_reader
         self.heard = 0
 
     def js(self, expression):
-        return self.desktop.page.evaluate(expression)
+        return self.browser.page.evaluate(expression)
 
     def focused(self):
         return self.js("document.activeElement && (document.activeElement.id || document.activeElement.tagName)")
@@ -72,20 +74,20 @@ class Player:
         return self.js("!!document.getElementById('InputBox')?.open")
 
     def keys(self, *names):
-        self.desktop.run("xdotool", "key", "--delay", "150", *names)
+        self.browser.display.screen.key(*names, delay=0.15)
 
     def open_page(self):
         """As a person opens it: the address typed, Return; the page then has the
         keys, on button 1."""
         self.keys("ctrl+l")
-        self.desktop.run("xdotool", "type", "--delay", "40", self.desktop.url)
+        self.browser.display.screen.type(self.browser.server.url, delay=0.04)
         self.keys("Return")
         wait_for("the focus on button 1", lambda: self.focused() == "Command1", 30)
 
     def do(self, key, text):
         before = self.focused()
         if key == "type":
-            self.desktop.run("xdotool", "type", "--delay", "120", text)
+            self.browser.display.screen.type(text, delay=0.12)
             wait_for("the reply in the field", lambda: self.js("document.getElementById('InputBoxField').value")
                      == text, 5)
         elif key in ("space", "Return", "Escape"):
@@ -100,7 +102,7 @@ class Player:
             wait_for("the focus to move", lambda: self.focused() != before, 5)
 
     def said_since(self):
-        return self.desktop.spoken()[self.heard:]
+        return self.screen_reader.spoken()[self.heard:]
 
     def listen(self, expected, quiet=1.5, seconds=15):
         """What Orca says from now until it has said the texts and been quiet."""
@@ -110,11 +112,11 @@ class Player:
         deadline = time.monotonic() + seconds
         while not heard_all() and time.monotonic() < deadline:
             time.sleep(0.1)
-        count, until = len(self.desktop.spoken()), time.monotonic() + quiet
+        count, until = len(self.screen_reader.spoken()), time.monotonic() + quiet
         while time.monotonic() < until:
             time.sleep(0.2)
-            if len(self.desktop.spoken()) != count:
-                count, until = len(self.desktop.spoken()), time.monotonic() + quiet
+            if len(self.screen_reader.spoken()) != count:
+                count, until = len(self.screen_reader.spoken()), time.monotonic() + quiet
         said = self.said_since()
         self.heard += len(said)
         return [text for text, _ in said]
@@ -122,17 +124,16 @@ class Player:
 
 def test(site, browser_name):
     left_out = LEFT_OUT[browser_name]
-    desktop = Desktop(site, browser_name, screen_reader=True, keys="энергиюя")
+    browser = Browser(browser_name, site, screen_reader=True)
     # Orca reads a page aloud whole as it loads, moving the focus along; a player
     # who plays by Tab turns that off.
-    Desktop.write_orca_settings(desktop.env["HOME"], sayAllOnLoad=False)
+    write_orca_settings(browser.env["HOME"], sayAllOnLoad=False)
     transcript = []
-    with desktop:
-        if not desktop.page.drivable:
-            print("not read by Orca in %s: %s" % (browser_name, desktop.page.drivable_not))
+    with browser:
+        if not playable(browser.page, browser_name):
             return
-        desktop.start_game()
-        player = Player(desktop)
+        browser.display.add_keys("энергиюя")
+        player = Player(browser)
         player.listen([])
         player.open_page()
         said = player.listen(["Вопрос 1"] if browser_name == "chromium" else [])
@@ -165,15 +166,14 @@ def test(site, browser_name):
             fail("the focus is on %s, not on button 3" % player.focused())
         for step, said in transcript:
             print("%s: %s" % (step, " | ".join(said)))
-        work = desktop.work
+        work = browser.work
     # Nothing of the run is left: no mount in its folder, nor the folder.
     mounts = [line for line in open("/proc/self/mounts") if work in line]
     if mounts:
         fail("the run left mounts: %s" % mounts)
-    if harness.os.path.exists(work):
+    if os.path.exists(work):
         fail("the run left its folder " + work)
 
 
 if __name__ == "__main__":
-    harness.main(test)
-    sys.exit(0)
+    main(test)

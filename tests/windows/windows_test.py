@@ -1,11 +1,11 @@
 """The Windows build's own rows, under Wine: the version and icon that Explorer
 shows, and the installer put in and taken out silently, as a school's
 administrator deploys it. (The play-through is play_test.py's, under Wine.)
-Usage: windows_test.py ZORIVEK_EXE SETUP_EXE WINE_PREFIX CLOSE_WINDOW"""
+Usage: python3 -m tests.windows.windows_test ZORIVEK_EXE SETUP_EXE WINE_PREFIX CLOSE_WINDOW"""
 import os
 
-import harness
-from harness import Desktop, fail, wait_for
+from ..harness.desktop import Desktop
+from ..harness.run import fail, main, wait_for
 
 VERSION_TEXTS = {"FileVersion": "1.00", "ProductVersion": "1.00", "ProductName": "Зоривек",
                  "FileDescription": "Зоривек: кроссворд по физике", "OriginalFilename": "zorivek.exe"}
@@ -40,34 +40,34 @@ def check_version(exe):
 
 def test(exe, setup, prefix, close_helper):
     check_version(exe)
-    with Desktop(None, wine_prefix=prefix) as desktop:
-        folder = desktop.unix_path("C:\\Program Files\\Зоривек")
-        entry = desktop.unix_path("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Зоривек.lnk")
-        if desktop.wine(setup, "/S") != 0:
+    with Desktop(wine_prefix=prefix) as desktop:
+        wine = desktop.wine
+        folder = wine.unix_path("C:\\Program Files\\Зоривек")
+        entry = wine.unix_path("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Зоривек.lnk")
+        if wine.wine(setup, "/S") != 0:
             fail("the silent install failed")
         for path in (os.path.join(folder, "zorivek.exe"), os.path.join(folder, "platforms", "qwindows.dll"),
                      os.path.join(folder, "Qt-LGPL-3.0-only.txt"), os.path.join(folder, "uninstall.exe"),
                      os.path.join(folder, "fonts", "LiberationSansNarrow-Bold.ttf"), entry):
             if not os.path.exists(path):
                 fail("the install left out " + path)
-        if desktop.wine("reg", "query", UNINSTALL_KEY, "/v", "DisplayName", "/reg:64") != 0:
+        if wine.wine("reg", "query", UNINSTALL_KEY, "/v", "DisplayName", "/reg:64") != 0:
             fail("no uninstall entry")
 
-        desktop.game_path = os.path.join(folder, "zorivek.exe")
-        desktop.start_game()
-        desktop.close_window(close_helper)
-        desktop.expect_exit(0, seconds=20)
+        game = desktop.start_game(os.path.join(folder, "zorivek.exe"))
+        game.close_window(close_helper)
+        game.expect_exit(0, seconds=20)
 
         # The uninstaller runs on from a copy of itself, as it does on Windows.
-        if desktop.wine(os.path.join(folder, "uninstall.exe"), "/S") != 0:
+        if wine.wine(os.path.join(folder, "uninstall.exe"), "/S") != 0:
             fail("the silent uninstall failed")
         wait_for("the uninstall to remove the folder", lambda: not os.path.exists(folder), 30)
         if os.path.exists(entry):
             fail("the uninstall left the Start-menu entry")
-        if desktop.wine("reg", "query", UNINSTALL_KEY, "/reg:64") == 0:
+        if wine.wine("reg", "query", UNINSTALL_KEY, "/reg:64") == 0:
             fail("the uninstall left its entry in the registry")
     print("version resource, icon, silent install, the installed game, silent uninstall")
 
 
 if __name__ == "__main__":
-    harness.main(test)
+    main(test)

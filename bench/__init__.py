@@ -1,0 +1,1 @@
+"""Start-up benchmarks; bench.web is run from the project's root as a module."""

@@ -1,0 +1,1 @@
+"""The real program on desktops of the tests' own."""

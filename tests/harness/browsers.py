@@ -1,0 +1,124 @@
+"""The browsers that the harness plays the web build in, each by the name a test
+gives it, and the static web server on 127.0.0.1 that serves them the page."""
+import os
+import re
+import subprocess
+import sys
+
+from . import chromium, firefox, session
+from .display import SCREEN, XDisplay
+from .game import PageGame
+from .run import Failure, Run, fail, wait_for
+
+# Each browser: its command line, where its log tells its driver's address, and
+# its page.
+BROWSERS = {
+    "chromium": (chromium.command, chromium.address, chromium.ChromiumPage),
+    "firefox": (firefox.command, firefox.address, firefox.FirefoxPage),
+}
+
+
+def start_browser(run, name, headless=True, accessibility=False):
+    """The browser, headless or on the run's X display (with its accessibility on
+    for a screen reader), in a session of its own, ended whole with the run; its
+    one page, once its driver answers."""
+    if name not in BROWSERS:
+        fail("no such browser: " + name)
+    command, address_in, page_class = BROWSERS[name]
+    argv, env = command(run.work, os.geteuid() == 0, headless=headless, accessibility=accessibility)
+    log = name + ".log"
+    run.spawn(argv, env=dict(run.env, **env), log=log, new_session=True)
+    address = wait_for("the browser's remote protocol", lambda: address_in(run.log(log)), 60)
+    page = page_class(address)
+    run.on_close(page.close)
+    return page
+
+
+class Server:
+    """Serves a folder, as any static web server would, on 127.0.0.1 alone; again
+    after stop, on a port of its own."""
+
+    def __init__(self, run, folder):
+        self.run = run
+        self.folder = folder
+        self.start()
+
+    def start(self):
+        self.process = self.run.spawn([sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1",
+                                       "--directory", self.folder, "0"], log="server.log", stdout=subprocess.PIPE)
+        line = self.process.stdout.readline().decode()
+        port = re.search(r"port (\d+)", line)
+        if not port:
+            fail("the web server did not start: " + line + self.run.log("server.log"))
+        self.url = "http://127.0.0.1:%s/" % port.group(1)
+
+    def stop(self):
+        """The network gone: the server ends, and nothing answers at its address."""
+        self.process.kill()
+        self.process.wait()
+
+
+class Browser:
+    """A context: the run, a browser with its one page, and the game's folder
+    served to it. Headless, unless told otherwise or a screen reader is to read
+    it: then on the run's X display, where as on a person's desktop a window
+    manager gives the browser's window the focus, and with it the X server's
+    keys, with a session bus and Orca."""
+
+    def __init__(self, name, site, headless=None, screen_reader=False):
+        self.name = name
+        self.site = site
+        self.headless = not screen_reader if headless is None else headless
+        if screen_reader and self.headless:
+            fail("a screen reader reads a browser on the X server, not a headless one")
+        self.wants_screen_reader = screen_reader
+        self.run = Run()
+        self.env = self.run.env
+        self.display = self.screen_reader = None
+
+    def __enter__(self):
+        try:
+            if not self.headless:
+                self.display = XDisplay(self.run)
+                session.start_bus(self.run)
+                self.display.start_window_manager("openbox")
+                if self.wants_screen_reader:
+                    self.screen_reader = session.ScreenReader(self.run)
+            self.page = start_browser(self.run, self.name, self.headless, accessibility=self.wants_screen_reader)
+            self.page.emulate(*SCREEN)
+            self.server = Server(self.run, self.site)
+        except BaseException as failure:
+            if isinstance(failure, Failure):
+                self.run.dump()
+            self.run.close()
+            raise
+        return self
+
+    def __exit__(self, kind, value, traceback):
+        return self.run.__exit__(kind, value, traceback)
+
+    @property
+    def work(self):
+        return self.run.work
+
+    def open_game(self):
+        """The page opened, once its window is painted."""
+        game = PageGame(self.run, self.page, self.server)
+        game.open()
+        return game
+
+
+# Set by a caller who accepts that a browser the tests cannot drive is passed
+# over; the test command never sets it.
+ALLOW_UNDRIVABLE = "ZORIVEK_ALLOW_UNDRIVABLE_BROWSER"
+
+
+def playable(page, name):
+    """Whether the tests can drive the browser's page. One they cannot fails the
+    test, unless the caller allows it, and then is said to be passed over."""
+    if page.drivable:
+        return True
+    if os.environ.get(ALLOW_UNDRIVABLE) != "1":
+        fail("%s cannot be driven: %s (%s=1 passes it over)" % (name, page.drivable_not, ALLOW_UNDRIVABLE))
+    print("%s passed over: %s" % (name, page.drivable_not))
+    return False

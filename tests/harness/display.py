@@ -1,0 +1,186 @@
+"""The X display of a run: a private Xvfb, the window managers and the nested
+Wayland compositor that tests put on it, its keyboard, what it says of its
+windows, and a screen for the player: its pixels, the pointer and keys."""
+import glob
+import os
+import re
+import select
+import subprocess
+import time
+
+from PIL import ImageGrab
+
+from .run import fail, wait_for
+
+SCREEN = (1024, 768)
+
+# The desktops a test can ask for, each with the command that starts its manager.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "mutter": ["mutter", "--x11", "--replace", "--sm-disable"],
+    # Tells no frame before it maps a window; its toolbar takes the screen's foot.
+    "fluxbox": ["fluxbox"],
+}
+
+
+class XScreen:
+    """A player's screen on an X display: its pixels, the pointer and keys, sent
+    through the X server as a person's would be. The one screen of the harness
+    for a desktop; each browser gives the same for its page."""
+
+    def __init__(self, display, nested=False):
+        self.display = display
+        # A compositor nested in the X server misses a move within its output, but
+        # not one from its corner.
+        self.nested = nested
+
+    def screenshot(self):
+        return ImageGrab.grab(xdisplay=self.display.name)
+
+    def point_at(self, x, y):
+        corner = ["mousemove", "0", "0", "sleep", "0.2"] if self.nested else []
+        self.display.run("xdotool", *corner, "mousemove", str(x), str(y), "sleep", "0.2")
+
+    def click(self, x, y):
+        self.point_at(x, y)
+        self.display.run("xdotool", "click", "1")
+
+    def key(self, *names, delay=0.04):
+        self.display.run("xdotool", "key", "--delay", str(round(delay * 1000)), *names)
+
+    def type(self, text, delay=0.04):
+        self.display.run("xdotool", "type", "--delay", str(round(delay * 1000)), text)
+
+
+class XDisplay:
+    """A private Xvfb of the run's, with -noreset so that its keymap lasts."""
+
+    def __init__(self, run):
+        self.run_ = run
+        read, write = os.pipe()
+        run.spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp",
+                   "-noreset"], pass_fds=(write,), log="xvfb.log")
+        os.close(write)
+        number = b""
+        deadline = time.monotonic() + 20
+        # Read only once there is something to read, so that the deadline holds.
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read], [], [], left)[0]:
+                os.close(read)
+                fail("Xvfb did not write its display number within 20 s: " + run.log("xvfb.log"))
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read)
+        if not number.strip():
+            fail("Xvfb did not start: " + run.log("xvfb.log"))
+        self.name = ":" + number.decode().strip()
+        run.env["DISPLAY"] = self.name
+        self.env = run.env
+        wait_for("Xvfb to take clients",
+                 lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0)
+        self.screen = XScreen(self)
+
+    def run(self, *command, check=True):
+        return self.run_.run(*command, env=self.env, check=check)
+
+    # The keyboard --------------------------------------------------------------
+
+    def add_keys(self, letters):
+        """xdotool types a letter missing from the keymap by remapping a key on the
+        fly, which drops or swaps letters under load: give each its own key first."""
+        free = [line.split()[1] for line in self.run("xmodmap", "-pke").splitlines() if len(line.split()) == 3]
+        for keycode, letter in zip(free, sorted(set(letters))):
+            self.run("xmodmap", "-e", "keycode %s = U%04X" % (keycode, ord(letter)))
+
+    def russian_layout(self):
+        """The keyboard a Russian pupil has, Russian alone."""
+        self.run("setxkbmap", "ru")
+
+    # Window managers -------------------------------------------------------------
+
+    def start_window_manager(self, name):
+        command = WINDOW_MANAGERS[name]
+        self.run_.spawn(command, log="wm.log")
+        wait_for(command[0] + " to manage the screen", self.window_manager_running)
+        # It may still be drawing the desktop's background and panels.
+        self.run_.wait_until_idle(command[0] + " to draw the desktop")
+
+    def window_manager_running(self):
+        return "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+
+    def start_nested_wayland(self):
+        """GNOME's compositor nested in the X server, with its XWayland beside it:
+        the environments of a client of each."""
+        env = dict(self.env, MUTTER_DEBUG_DUMMY_MODE_SPECS="%dx%d" % SCREEN)
+        self.run_.spawn(["mutter", "--nested", "--wayland", "--wayland-display=wl-zorivek"], env=env, log="wm.log")
+        socket = os.path.join(self.env["XDG_RUNTIME_DIR"], "wl-zorivek")
+        wait_for("the compositor's socket", lambda: os.path.exists(socket))
+        wayland_env = dict(self.env, WAYLAND_DISPLAY="wl-zorivek")
+        del wayland_env["DISPLAY"]
+        # As a session on it has them: the XWayland display, and the key to it.
+        display = wait_for("the compositor's XWayland display",
+                           lambda: re.findall(r"Using public X11 display (:\d+)", self.run_.log("wm.log")))
+        key = wait_for("the XWayland key", lambda: glob.glob(
+            os.path.join(self.env["XDG_RUNTIME_DIR"], ".mutter-Xwaylandauth.*")))
+        xwayland_env = dict(wayland_env, DISPLAY=display[0], XAUTHORITY=key[0])
+        self.screen = XScreen(self, nested=True)
+        # Its output fills the screen once it draws; until then the X server is black.
+        wait_for("the compositor to draw",
+                 lambda: self.screen.screenshot().getpixel((SCREEN[0] // 2, 10)) != (0, 0, 0))
+        return wayland_env, xwayland_env
+
+
+class XWindows:
+    """What an X server (the display itself, or an XWayland on it) says of its
+    windows and their frames."""
+
+    def __init__(self, run, env):
+        self.run_ = run
+        self.env = env
+
+    def run(self, *command, check=True):
+        return self.run_.run(*command, env=self.env, check=check)
+
+    def of_class(self, name):
+        """Visible top-level windows of a class: the game's window and any dialog."""
+        return self.run("xdotool", "search", "--onlyvisible", "--class", "^%s$" % name, check=False).split()
+
+    def title(self, window):
+        return self.run("xdotool", "getwindowname", window, check=False).strip()
+
+    def client_rect(self, window):
+        """(x, y, width, height) of a window's client area on the screen."""
+        info = self.run("xwininfo", "-id", window)
+        values = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s*(-?\d+)",
+                                 info, re.M))
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
+
+    def frame_extents(self, window):
+        """(left, right, top, bottom) that the window manager puts around a window."""
+        found = re.findall(r"\d+", self.property(window, "_NET_FRAME_EXTENTS"))
+        return tuple(int(n) for n in found) if len(found) == 4 else (0, 0, 0, 0)
+
+    def frame_rect(self, window):
+        x, y, width, height = self.client_rect(window)
+        left, right, top, bottom = self.frame_extents(window)
+        return (x - left, y - top, width + left + right, height + top + bottom)
+
+    def property(self, window, name):
+        """A window's property as xprop writes its value, or the root's for "root";
+        empty when it has none."""
+        where = ["-root"] if window == "root" else ["-id", window]
+        found = re.match(r"^\S+\(\w+\)\s*[=:]\s*(.*)", self.run("xprop", *where, name), re.S)
+        return found.group(1).strip() if found else ""
+
+    def work_area(self):
+        """(x, y, width, height) that the manager leaves to windows: the screen less
+        its panels."""
+        found = re.findall(r"\d+", self.property("root", "_NET_WORKAREA"))
+        return tuple(int(n) for n in found[:4]) if len(found) >= 4 else (0, 0) + SCREEN
+
+    def focus(self, window):
+        self.run("xdotool", "windowfocus", "--sync", window)

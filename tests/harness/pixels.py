@@ -1,0 +1,41 @@
+"""What a screenshot shows, as a person would tell it."""
+from PIL import ImageChops
+
+BLUE = (0, 0, 255)
+BUTTON_FACE = (128, 128, 255)
+WHITE = (255, 255, 255)
+
+# Mutter 48 dithers its background anew at every repaint: a pixel of it may move
+# by a step or two, which no window shows.
+DITHER = 8
+
+
+def pixel(image, x, y):
+    return image.getpixel((x, y))[:3]
+
+
+def alike(a, b):
+    return all(abs(x - y) <= DITHER for x, y in zip(a, b))
+
+
+def changed(before, now):
+    """A mask of what differs between two screenshots by more than dithering."""
+    return ImageChops.difference(before, now).convert("L").point(lambda v: 255 if v > DITHER else 0)
+
+
+def differing(a, b):
+    """How many pixels of two images differ at all."""
+    return sum(1 for value in ImageChops.difference(a, b).convert("L").getdata() if value)
+
+
+def darkest(image):
+    return min(image.convert("L").getdata())
+
+
+def blue_box(shot):
+    """The box of a screenshot's pure blue: the window's client area, at any scale."""
+    red, green, blue = shot.split()
+    pure = ImageChops.multiply(ImageChops.multiply(red.point(lambda v: 255 if v == 0 else 0),
+                                                   green.point(lambda v: 255 if v == 0 else 0)),
+                               blue.point(lambda v: 255 if v == 255 else 0))
+    return pure.getbbox()

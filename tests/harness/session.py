@@ -1,0 +1,198 @@
+"""The session of a run: its own D-Bus session bus, the accessibility bus on it,
+what the game tells a screen reader over AT-SPI, and Orca, whose speech is read
+from speech-dispatcher's log."""
+import importlib
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+from .run import fail, own_processes, wait_for
+
+# What the test's session bus may start on demand: the settings' writer (gsettings)
+# and the accessibility bus.
+BUS_SERVICES = ("ca.desrt.dconf.service", "org.a11y.Bus.service")
+
+
+def start_bus(run):
+    """A session bus like the desktop's, that starts on demand only the settings'
+    writer and the accessibility bus: not the desktop's portals, which a browser
+    asks for, and whose document portal would mount a FUSE folder in the run's
+    runtime folder and outlive the run. Its socket is in the run's folder, not in
+    /tmp, where a killed bus leaves it."""
+    services = os.path.join(run.work, "bus-services")
+    os.mkdir(services)
+    for name in BUS_SERVICES:
+        for folder in ("/usr/local/share/dbus-1/services", "/usr/share/dbus-1/services"):
+            if os.path.exists(os.path.join(folder, name)):
+                shutil.copy(os.path.join(folder, name), services)
+                break
+    config = os.path.join(run.work, "session.conf")
+    with open(config, "w") as conf:
+        conf.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"\n'
+                   ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+                   "<busconfig><type>session</type><keep_umask/><listen>unix:dir=%s</listen><auth>EXTERNAL</auth>"
+                   "<servicedir>%s</servicedir><policy context=\"default\"><allow send_destination=\"*\" "
+                   "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n"
+                   % (run.env["TMPDIR"], services))
+    bus = run.spawn(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile", "--print-address=1",
+                     "--address=unix:dir=" + run.env["TMPDIR"]], stdout=subprocess.PIPE, log="dbus.log")
+    address = bus.stdout.readline().decode().strip()
+    if not address:
+        fail("the session bus did not start: " + run.log("dbus.log"))
+    run.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+
+def start_accessibility(run):
+    """The accessibility bus and its registry, and the desktop's switch that tells
+    toolkits a screen reader listens."""
+    run.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], log="atspi-bus.log")
+    run.spawn(["/usr/libexec/at-spi2-registryd"], log="registryd.log")
+    run.run("gsettings", "set", "org.gnome.desktop.interface", "toolkit-accessibility", "true")
+
+
+def accessible_text(node):
+    """The text of an AT-SPI node, or None where it has none."""
+    try:
+        text = node.queryText()
+    except NotImplementedError:
+        return None
+    return text.getText(0, text.characterCount)
+
+
+def nodes(node):
+    """A node and all below it."""
+    stack = [node]
+    while stack:
+        node = stack.pop()
+        if node is not None:
+            yield node
+            stack.extend(child for child in node)
+
+
+class AtSpi:
+    """The reader's side of the run's accessibility bus: an application by its
+    name, its focused control and its dialog's field."""
+
+    def __init__(self, env, application):
+        # pyatspi finds the bus through the process's own environment.
+        os.environ.update(DISPLAY=env["DISPLAY"], DBUS_SESSION_BUS_ADDRESS=env["DBUS_SESSION_BUS_ADDRESS"])
+        self.pyatspi = importlib.import_module("pyatspi")
+        self.name = application
+
+    def application(self, seconds=20):
+        def find():
+            return next((app for app in self.pyatspi.Registry.getDesktop(0)
+                         if app is not None and app.name == self.name), None)
+        return wait_for(self.name + " on the accessibility bus", find, seconds)
+
+    def focused(self):
+        """Name and text of the focused control."""
+        for node in nodes(self.application()):
+            if node.getState().contains(self.pyatspi.STATE_FOCUSED):
+                return node.name, accessible_text(node)
+        return None, None
+
+    def dialog_field(self):
+        """What the field of the dialog on screen holds; None while no dialog shows."""
+        atspi = self.pyatspi
+        for window in self.application():
+            if window is None or window.getRole() != atspi.ROLE_DIALOG \
+                    or not window.getState().contains(atspi.STATE_SHOWING):
+                continue
+            for node in nodes(window):
+                if node.getRole() in (atspi.ROLE_TEXT, atspi.ROLE_ENTRY):
+                    return accessible_text(node)
+        return None
+
+
+def write_orca_settings(home, **general):
+    """Orca's own settings for a player in `home`, over its defaults; before the
+    screen reader starts."""
+    folder = os.path.join(home, ".local", "share", "orca")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "user-settings.conf"), "w") as settings:
+        json.dump({"general": general, "profiles": {"default": {"profile": ["Default", "default"]}},
+                   "pronunciations": {}, "keybindings": {}}, settings)
+
+
+class ScreenReader:
+    """Orca on the run's accessibility bus, speaking through speech-dispatcher into
+    a log and no sound card: what it says is read from that log. With `debug`,
+    Orca's own debug log is kept too, where it tells why a key or a focus went
+    unsaid."""
+
+    def __init__(self, run, debug=False):
+        self.run = run
+        home = run.env["HOME"]
+        self.speech_log = os.path.join(run.work, "speech")
+        os.mkdir(self.speech_log)
+        config = os.path.join(home, ".config", "speech-dispatcher")
+        os.makedirs(config)
+        with open(os.path.join(config, "speechd.conf"), "w") as conf:
+            conf.write('LogLevel 5\nLogDir "%s"\nAudioOutputMethod "libao"\n'
+                       'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"\nDefaultModule espeak-ng\n'
+                       % self.speech_log)
+        with open(os.path.join(home, ".libao"), "w") as libao:
+            libao.write("default_driver=null\n")
+        start_accessibility(run)
+        version = re.search(r"(\d+)\.", run.run("orca", "--version"))
+        self.version = int(version.group(1)) if version else 0
+        self.debug_log = os.path.join(run.work, "orca-debug.log")
+        # Orca refuses to start beside any other Orca of its user, the player's own
+        # or another run's, and --replace would end those: it runs where it sees
+        # only its own processes. The session bus is the run's own, so no Orca of
+        # the desktop's is on it.
+        command = own_processes(["orca"] + (["--debug-file=" + self.debug_log] if debug else []))
+        orca = run.spawn(command, log="orca.log")
+        try:
+            self._wait_for_speech(orca, "orca.log")
+        except Exception:
+            if orca.poll() is not None:
+                raise
+            # Seen once on a fresh machine: Orca never spoke. Show why, and start it
+            # again as its user would.
+            sys.stderr.write("Orca is silent; starting it again. Its log:\n%s\n" % run.log("orca.log")[-2000:])
+            orca.kill()
+            orca.wait()
+            self._wait_for_speech(run.spawn(command, log="orca-again.log"), "orca-again.log")
+
+    def _wait_for_speech(self, orca, log):
+        """Waits until the screen reader speaks; fails at once, in its own words,
+        where it ends first."""
+        def heard():
+            if orca.poll() is not None:
+                fail("Orca ended with status %d before it spoke: %s"
+                     % (orca.returncode, self.run.log(log).strip()[-2000:] or "no word in its log"))
+            return self.spoken()
+        wait_for("the screen reader to speak", heard, 30)
+
+    def spoken(self):
+        """What the screen reader has said so far, in order: (text, language) for
+        each utterance, with an echoed character as "CHAR x" and an echoed key as
+        "KEY x"."""
+        path = os.path.join(self.speech_log, "speech-dispatcher.log")
+        if not os.path.exists(path):
+            return []
+        said, language = [], ""
+        for line in open(path, errors="replace"):
+            found = re.search(r"DATA:\|(.*)", line)
+            if not found:
+                continue
+            data = found.group(1)
+            if data.startswith("SET self LANGUAGE "):
+                language = data.split()[-1]
+            # Orca 48 sends a one-letter key as a KEY command.
+            elif data.startswith(("<speak>", "CHAR ", "KEY ")):
+                text = re.sub(r"<[^>]*>", "", data).strip()
+                if text:
+                    said.append((text, language))
+        return said
+
+    def debug_lines(self, pattern):
+        """The lines of Orca's debug log that match: where it says why."""
+        if not os.path.exists(self.debug_log):
+            return []
+        return [line.rstrip() for line in open(self.debug_log, errors="replace") if re.search(pattern, line)]
