@@ -1,30 +1,9 @@
 #include "wayland_dialog.h"
+#include "hide_instead_of_closing.h"
 
-#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
-
-namespace {
-
-class HideInsteadOfClosing : public QObject {
-public:
-    explicit HideInsteadOfClosing(QWidget& widget) : QObject(&widget), widget(widget) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Close)
-            return QObject::eventFilter(watched, event);
-        // A dialog that is hidden leaves its exec() as one that is closed does.
-        widget.hide();
-        return true;
-    }
-
-private:
-    QWidget& widget;
-};
-
-}  // namespace
 
 void HideWhenClosed(QWidget& dialog)
 {
