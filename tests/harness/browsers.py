@@ -8,7 +8,7 @@ import sys
 from . import chromium, firefox, session
 from .display import SCREEN, XDisplay
 from .game import PageGame
-from .run import Failure, Run, fail, wait_for
+from .run import OnItsOwnRun, Run, fail, wait_for
 
 # Each browser: its command line, where its log tells its driver's address, and
 # its page.
@@ -58,7 +58,7 @@ class Server:
         self.process.wait()
 
 
-class Browser:
+class Browser(OnItsOwnRun):
     """A context: the run, a browser with its one page, and the game's folder
     served to it. Headless, unless told otherwise or a screen reader is to read
     it: then on the run's X display, where as on a person's desktop a window
@@ -76,30 +76,16 @@ class Browser:
         self.env = self.run.env
         self.display = self.screen_reader = None
 
-    def __enter__(self):
-        try:
-            if not self.headless:
-                self.display = XDisplay(self.run)
-                session.start_bus(self.run)
-                self.display.start_window_manager("openbox")
-                if self.wants_screen_reader:
-                    self.screen_reader = session.ScreenReader(self.run)
-            self.page = start_browser(self.run, self.name, self.headless, accessibility=self.wants_screen_reader)
-            self.page.emulate(*SCREEN)
-            self.server = Server(self.run, self.site)
-        except BaseException as failure:
-            if isinstance(failure, Failure):
-                self.run.dump()
-            self.run.close()
-            raise
-        return self
-
-    def __exit__(self, kind, value, traceback):
-        return self.run.__exit__(kind, value, traceback)
-
-    @property
-    def work(self):
-        return self.run.work
+    def start(self):
+        if not self.headless:
+            self.display = XDisplay(self.run)
+            session.start_bus(self.run)
+            self.display.start_window_manager("openbox")
+            if self.wants_screen_reader:
+                self.screen_reader = session.ScreenReader(self.run)
+        self.page = start_browser(self.run, self.name, self.headless, accessibility=self.wants_screen_reader)
+        self.page.emulate(*SCREEN)
+        self.server = Server(self.run, self.site)
 
     def open_game(self):
         """The page opened, once its window is painted."""

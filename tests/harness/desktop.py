@@ -5,13 +5,13 @@ reader; Wine for the Windows build."""
 from . import session
 from .display import WINDOW_MANAGERS, XDisplay
 from .game import PaintedGame, WindowedGame
-from .run import Failure, Run, fail
+from .run import OnItsOwnRun, Run, fail
 from .wine import Wine
 
 DESKTOPS = ["none", "wayland"] + list(WINDOW_MANAGERS)
 
 
-class Desktop:
+class Desktop(OnItsOwnRun):
     """A context: the run, its X display with the chosen desktop on it, and what
     else the test asked for; the game is started on it with start_game."""
 
@@ -31,42 +31,25 @@ class Desktop:
         self.wine = None
         self.wayland_env = self.xwayland_env = None
 
-    def __enter__(self):
-        try:
-            self.display = XDisplay(self.run)
-            if self.keys and (self.desktop == "wayland" or self.wine_prefix):
-                # The nested compositor takes its keymap from the X server as it
-                # starts, and keys remapped later never reach it; Wine reads only
-                # the layout's own keys.
-                self.display.russian_layout()
-            elif self.keys:
-                self.display.add_keys(self.keys)
-            if self.bus:
-                session.start_bus(self.run)
-            if self.desktop == "wayland":
-                self.wayland_env, self.xwayland_env = self.display.start_nested_wayland()
-            elif self.desktop in WINDOW_MANAGERS:
-                self.display.start_window_manager(self.desktop)
-            if self.wants_screen_reader:
-                self.screen_reader = session.ScreenReader(self.run)
-            if self.wine_prefix:
-                self.wine = Wine(self.run, self.wine_prefix)
-        except BaseException as failure:
-            if isinstance(failure, Failure):
-                self.run.dump()
-            self.run.close()
-            raise
-        return self
-
-    def __exit__(self, kind, value, traceback):
-        return self.run.__exit__(kind, value, traceback)
-
-    @property
-    def work(self):
-        return self.run.work
-
-    def log(self, name):
-        return self.run.log(name)
+    def start(self):
+        self.display = XDisplay(self.run)
+        if self.keys and (self.desktop == "wayland" or self.wine_prefix):
+            # The nested compositor takes its keymap from the X server as it starts,
+            # and keys remapped later never reach it; Wine reads only the layout's
+            # own keys.
+            self.display.russian_layout()
+        elif self.keys:
+            self.display.add_keys(self.keys)
+        if self.bus:
+            session.start_bus(self.run)
+        if self.desktop == "wayland":
+            self.wayland_env, self.xwayland_env = self.display.start_nested_wayland()
+        elif self.desktop in WINDOW_MANAGERS:
+            self.display.start_window_manager(self.desktop)
+        if self.wants_screen_reader:
+            self.screen_reader = session.ScreenReader(self.run)
+        if self.wine_prefix:
+            self.wine = Wine(self.run, self.wine_prefix)
 
     def start_game(self, game, env=None, command=None, read_fields=False):
         """Starts the game (a path, or with `command` a whole command line) and

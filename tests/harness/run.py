@@ -243,6 +243,34 @@ class Run:
         fail("the game and its desktop were still busy after %d s: waited for %s" % (seconds, what))
 
 
+class OnItsOwnRun:
+    """A context with a run of its own (self.run), set up by start(): where that
+    fails, and on the way out, the run ends whole."""
+
+    def start(self):
+        raise NotImplementedError
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException as failure:
+            if isinstance(failure, Failure):
+                self.run.dump()
+            self.run.close()
+            raise
+        return self
+
+    def __exit__(self, kind, value, traceback):
+        return self.run.__exit__(kind, value, traceback)
+
+    @property
+    def work(self):
+        return self.run.work
+
+    def log(self, name):
+        return self.run.log(name)
+
+
 def main(test):
     """Runs a test function with the arguments of its command line; prints its
     verdict and exits with it."""
