@@ -4,7 +4,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #ifdef Q_OS_LINUX
@@ -15,13 +18,46 @@
 namespace {
 
 // The platform as the user named it, before the game chose one.
-std::string UsersPlatform()
+const std::optional<std::string>& UsersPlatformValue()
 {
-    static const std::string platform = [] {
+    static const std::optional<std::string> platform = []() -> std::optional<std::string> {
         const char* value = std::getenv("QT_QPA_PLATFORM");
-        return value ? std::string("QT_QPA_PLATFORM=") + value : std::string("QT_QPA_PLATFORM unset");
+        if (!value)
+            return std::nullopt;
+        return value;
     }();
     return platform;
+}
+
+std::string UsersPlatform()
+{
+    const std::optional<std::string>& value = UsersPlatformValue();
+    return value ? "QT_QPA_PLATFORM=" + *value : std::string("QT_QPA_PLATFORM unset");
+}
+
+bool IsNamed(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// Whether each platform that the toolkit would try opens its windows on a display
+// that DISPLAY or WAYLAND_DISPLAY names: X11 and Wayland, the toolkit's choice where
+// the user names none.
+bool NeedsADisplay()
+{
+    const std::optional<std::string>& value = UsersPlatformValue();
+    if (!value)
+        return true;
+    std::string_view platforms(*value);
+    while (!platforms.empty()) {
+        const std::string_view entry = platforms.substr(0, platforms.find(';'));
+        const std::string_view name = entry.substr(0, entry.find(':'));
+        if (!name.empty() && name != "xcb" && !name.starts_with("wayland"))
+            return false;
+        platforms.remove_prefix(std::min(platforms.size(), entry.size() + 1));
+    }
+    return true;
 }
 
 #ifdef Q_OS_LINUX
@@ -115,7 +151,12 @@ bool AboutNoRuntimeFolder(const QString& message)
 #endif
 }
 
-std::string NoDisplayMessage()
+bool NoDisplayNamed()
+{
+    return !IsNamed("DISPLAY") && !IsNamed("WAYLAND_DISPLAY") && NeedsADisplay();
+}
+
+std::string StartFailedMessage()
 {
     std::string looked;
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -123,5 +164,8 @@ std::string NoDisplayMessage()
         looked += value ? std::string(name) + "=" + value : std::string(name) + " unset";
         looked += ", ";
     }
-    return "zorivek: found no display to open the window on (" + looked + UsersPlatform() + ")";
+    looked += UsersPlatform();
+    if (NoDisplayNamed())
+        return "zorivek: found no display to open the window on (" + looked + ")";
+    return "zorivek: could not open the window (" + looked + "); the toolkit said:";
 }

@@ -17,6 +17,11 @@ void SessionStarted();
 // the game kept it from making.
 bool AboutNoRuntimeFolder(const QString& message);
 
-// One line for a start that found no display to open the window on, naming the
-// variables it looked at.
-std::string NoDisplayMessage();
+// Whether the session names no display for the window: neither DISPLAY nor
+// WAYLAND_DISPLAY, and no platform of the user's that needs none.
+bool NoDisplayNamed();
+
+// One line for a start that failed, naming the variables it looked at: that no
+// display was found, where none is named; else that the window could not be
+// opened, the toolkit's own messages to follow, which say why.
+std::string StartFailedMessage();

@@ -37,11 +37,20 @@ void Pass(QtMsgType type, const QMessageLogContext& context, const QString& mess
 void HandleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg) {
-        // At start, this is the toolkit finding no display to open the window on.
-        if (starting)
-            std::fprintf(stderr, "%s\n", NoDisplayMessage().c_str());
-        else
+        // At start, this is the toolkit failing to open a platform for the window.
+        // Where a display is named, its own messages tell what went wrong there;
+        // where none is, they only say so at length.
+        if (starting) {
+            std::fprintf(stderr, "%s\n", StartFailedMessage().c_str());
+            if (!NoDisplayNamed())
+                for (const HeldMessage& earlier : held)
+                    if (!AboutNoRuntimeFolder(earlier.message))
+                        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(earlier.type,
+                            QMessageLogContext(earlier.file, earlier.line, earlier.function, earlier.category),
+                            earlier.message)));
+        } else {
             std::fprintf(stderr, "zorivek: %s\n", message.toLocal8Bit().constData());
+        }
         std::fflush(stderr);
         std::_Exit(EXIT_FAILURE);
     }

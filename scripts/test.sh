@@ -80,9 +80,13 @@ elif [ "$other" = 12 ]; then
     in_background root scripts/other-release.sh 12 bash -c 'scripts/install-deps.sh early &&
         { scripts/windows.sh qt & windows=$!; scripts/install-deps.sh && wait $windows; }'
 fi
+# A distribution's build of this release, on a machine with only the build's own
+# packages: in a root of its own, made once and copied fresh for each run.
+in_background distribution scripts/other-release.sh --fresh "$release" bash tests/packaging/distribution_build.sh .
 scripts/install-deps.sh
 
-scripts/build.sh build -DZORIVEK_DESKTOP_TESTS=ON -DZORIVEK_SCREEN_READER_TESTS=ON -DZORIVEK_PACKAGE_TESTS=ON
+scripts/build.sh build -DZORIVEK_DESKTOP_TESTS=ON -DZORIVEK_SCREEN_READER_TESTS=ON -DZORIVEK_PACKAGE_TESTS=ON \
+    -DZORIVEK_SCRIPT_TESTS=ON
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 
 # Under the sanitizers the game answers a screen reader slower than it waits, and a
@@ -92,6 +96,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0 \
     ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)"
 
+wait_for distribution
 if [ -n "$other" ]; then
     wait_for root
     scripts/other-release.sh "$other" scripts/test.sh --this-release

@@ -1,43 +1,140 @@
-"""With no display to show the window on, the game ends at once and says why in
-one line, naming what it looked at, and fails.
+"""Where the game cannot open its window, it ends at once with status 1 and says
+why, naming what it looked at: with no display named, that it found none, in one
+line; with a display named (one where no server listens, one whose X server
+refuses it) or a platform plugin that cannot load, that the window could not be
+opened, the toolkit's own words on what went wrong after that line.
 Usage: python3 -m tests.desktop.start_failure_test ZORIVEK"""
 import os
+import secrets
+import select
+import struct
 import subprocess
 import tempfile
 import time
 
-from ..harness.run import PASSED_THROUGH, fail, main
+from ..harness.run import PASSED_THROUGH, die_with_parent, fail, main
 
-# What the caller's environment holds, and what the line must say of it.
+NO_DISPLAY = "zorivek: found no display to open the window on (%s)"
+NOT_OPENED = "zorivek: could not open the window (%s); the toolkit said:"
+# What the X library itself prints, before the game hears of it, when a server
+# refuses the connection.
+X_LIBRARY_SAYS = {"", "Authorization required, but no authorization protocol specified"}
+
+# What the caller's environment holds, the line the game must say, and what the
+# toolkit's messages after it must tell, in order (None: no message follows).
 CASES = [
-    ({}, "(DISPLAY unset, WAYLAND_DISPLAY unset, QT_QPA_PLATFORM unset)"),
-    ({"DISPLAY": ":999"}, "(DISPLAY=:999, WAYLAND_DISPLAY unset, QT_QPA_PLATFORM unset)"),
+    ({}, NO_DISPLAY % "DISPLAY unset, WAYLAND_DISPLAY unset, QT_QPA_PLATFORM unset", None),
+    ({"QT_QPA_PLATFORM": "xcb"}, NO_DISPLAY % "DISPLAY unset, WAYLAND_DISPLAY unset, QT_QPA_PLATFORM=xcb", None),
+    ({"DISPLAY": "{absent}"}, NOT_OPENED % "DISPLAY={absent}, WAYLAND_DISPLAY unset, QT_QPA_PLATFORM unset",
+     ["could not connect to display {absent}"]),
     # A Wayland session has a runtime folder; without one libwayland has its own say.
     ({"WAYLAND_DISPLAY": "wl-none", "XDG_RUNTIME_DIR": "{runtime}"},
-     "(DISPLAY unset, WAYLAND_DISPLAY=wl-none, QT_QPA_PLATFORM unset)"),
-    ({"QT_QPA_PLATFORM": "xcb"}, "(DISPLAY unset, WAYLAND_DISPLAY unset, QT_QPA_PLATFORM=xcb)"),
+     NOT_OPENED % "DISPLAY unset, WAYLAND_DISPLAY=wl-none, QT_QPA_PLATFORM unset",
+     ['Qt platform plugin "wayland"']),
+    ({"DISPLAY": "{refusing}"}, NOT_OPENED % "DISPLAY={refusing}, WAYLAND_DISPLAY unset, QT_QPA_PLATFORM unset",
+     ["could not connect to display {refusing}"]),
+    # On a display that would take it.
+    ({"DISPLAY": "{refusing}", "XAUTHORITY": "{cookie}", "QT_QPA_PLATFORM": "nosuch"},
+     NOT_OPENED % "DISPLAY={refusing}, WAYLAND_DISPLAY unset, QT_QPA_PLATFORM=nosuch",
+     ['Could not find the Qt platform plugin "nosuch"']),
+    ({"QT_QPA_PLATFORM": "nosuch"}, NOT_OPENED % "DISPLAY unset, WAYLAND_DISPLAY unset, QT_QPA_PLATFORM=nosuch",
+     ['Could not find the Qt platform plugin "nosuch"']),
 ]
 
 
+def write_cookie(path):
+    """An authority file whose one cookie is good for any display of this machine:
+    the server's number is known only once it runs."""
+    def field(data):
+        return struct.pack(">H", len(data)) + data
+    family_wild = 0xFFFF
+    with open(path, "wb") as file:
+        file.write(struct.pack(">H", family_wild) + field(b"") + field(b"") + field(b"MIT-MAGIC-COOKIE-1")
+                   + field(secrets.token_bytes(16)))
+
+
+def start_refusing_server(work):
+    """An X server that takes only clients with its cookie; its display and process."""
+    cookie = os.path.join(work, "cookie")
+    write_cookie(cookie)
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-auth", cookie, "-nolisten", "tcp"],
+                              pass_fds=(write,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n") and select.select([read], [], [], 20)[0]:
+        chunk = os.read(read, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read)
+    if not number.strip():
+        server.kill()
+        fail("Xvfb did not start")
+    display = ":" + number.decode().strip()
+    # Refused without the cookie, and so for that alone.
+    for authority, refused in ((cookie, False), ("/nonexistent", True)):
+        env = {"PATH": os.environ["PATH"], "DISPLAY": display, "XAUTHORITY": authority}
+        if (subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode != 0) != refused:
+            server.kill()
+            fail("the X server on %s %s a client %s its cookie" % (display, "took" if refused else "refused",
+                                                                  "without" if refused else "with"))
+    return display, cookie, server
+
+
+def absent_display():
+    """A display where no X server listens."""
+    number = next(n for n in range(999, 2000)
+                  if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n))
+    return ":%d" % number
+
+
+def check(game, extra, line, told, values):
+    """What went wrong with one setting, else None."""
+    env = {name: os.environ[name] for name in PASSED_THROUGH if name in os.environ}
+    env.update(HOME="/nonexistent", LC_ALL="C.UTF-8")
+    env.update({name: value.format(**values) for name, value in extra.items()})
+    line = line.format(**values)
+    case = " ".join("%s=%s" % item for item in sorted(env.items()) if item[0] in extra) or "an empty environment"
+    started = time.monotonic()
+    done = subprocess.run([game], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=10)
+    elapsed = time.monotonic() - started
+    said = done.stderr.splitlines()
+    if done.returncode != 1:
+        return "with %s: status %d, not 1" % (case, done.returncode)
+    if elapsed > 5:
+        return "with %s: took %.1f s to give up" % (case, elapsed)
+    if line not in said or any(other not in X_LIBRARY_SAYS for other in said[:said.index(line)]):
+        return "with %s, the game did not begin with %r:\n%s" % (case, line, done.stderr)
+    after = said[said.index(line) + 1:]
+    if told is None:
+        return "with %s, the game said more than its line:\n%s" % (case, done.stderr) if after else None
+    # In order, each in a message of its own.
+    for text in (text.format(**values) for text in told):
+        found = next((index for index, message in enumerate(after) if text in message), None)
+        if found is None:
+            return "with %s, the toolkit's messages do not tell %r:\n%s" % (case, text, done.stderr)
+        after = after[found + 1:]
+    if "Reinstalling" in done.stderr or done.stderr.count("zorivek:") != 1:
+        return "with %s, the game said more than why:\n%s" % (case, done.stderr)
+    return None
+
+
 def test(game):
-    runtime = tempfile.TemporaryDirectory()
-    for extra, named in CASES:
-        env = {name: os.environ[name] for name in PASSED_THROUGH if name in os.environ}
-        env.update(HOME="/nonexistent", LC_ALL="C.UTF-8")
-        env.update({name: value.format(runtime=runtime.name) for name, value in extra.items()})
-        started = time.monotonic()
-        done = subprocess.run([game], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                              timeout=10)
-        elapsed = time.monotonic() - started
-        said = done.stderr.splitlines()
-        case = " ".join(sorted(extra)) or "an empty environment"
-        if done.returncode != 1:
-            fail("with %s: status %d, not 1" % (case, done.returncode))
-        if elapsed > 5:
-            fail("with %s: took %.1f s to give up" % (case, elapsed))
-        if said != ["zorivek: found no display to open the window on " + named]:
-            fail("with %s, the game said:\n%s" % (case, done.stderr))
-    print("no-display test passed: %d settings, one line each" % len(CASES))
+    with tempfile.TemporaryDirectory() as work:
+        runtime = os.path.join(work, "runtime")
+        os.mkdir(runtime, 0o700)
+        refusing, cookie, server = start_refusing_server(work)
+        try:
+            values = {"runtime": runtime, "absent": absent_display(), "refusing": refusing, "cookie": cookie}
+            failures = [failure for failure in (check(game, *case, values) for case in CASES) if failure]
+        finally:
+            server.kill()
+            server.wait()
+    if failures:
+        fail("\n".join(failures))
+    print("no-display test passed: %d settings, each told as it went wrong" % len(CASES))
 
 
 if __name__ == "__main__":

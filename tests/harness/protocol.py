@@ -50,12 +50,17 @@ WATCH_POLICY = """(report) => document.addEventListener("securitypolicyviolation
 
 
 
+# How long a driver's socket may take to connect; once it has, it waits as long as
+# the browser is quiet.
+CONNECT_TIMEOUT = 60
+
+
 class Socket:
     """A protocol of numbered commands and their answers over a websocket: calls
     wait for their answers; events are kept as they come, in order."""
 
     def __init__(self, address):
-        self.socket = websocket.create_connection(address, suppress_origin=True, timeout=60)
+        self.socket = websocket.create_connection(address, suppress_origin=True, timeout=CONNECT_TIMEOUT)
         # Connected: from now on the socket waits as long as the browser is quiet;
         # each call keeps its own deadline.
         self.socket.settimeout(None)

@@ -2,10 +2,11 @@
 a modal dialog under a Content-Security-Policy. In Chromium and in Firefox, one
 script: navigation, scripts and their values, a screenshot's pixels, a click, a
 Cyrillic word typed and read back, Return, Escape, Tab, a phone's viewport, a
-tap and text committed as its keyboard commits it, a console free of errors;
-then, in a run of its own, a page that breaks its policy and logs errors, all of
-which must be reported. Nothing of either run may be left. Prints each
-browser's times.
+tap and text committed as its keyboard commits it, a console free of errors, a
+session that still answers and hears the page after a quiet while longer than
+its socket's time to connect; then, in a run of its own, a page that breaks its
+policy and logs errors, all of which must be reported. Nothing of either run may
+be left. Prints each browser's times.
 Usage: python3 -m tests.web.browser_test [--display] [chromium|firefox ...]
 With --display, the browsers run on the harness's X server, not headless."""
 import os
@@ -14,6 +15,7 @@ import time
 
 from PIL import Image
 
+from ..harness import protocol
 from ..harness.browsers import BROWSERS, Browser, playable
 from ..harness.chromium import ChromiumPage
 from ..harness.display import SCREEN
@@ -62,6 +64,11 @@ document.addEventListener("pointerdown", (event) => seen.push("pointerdown " + e
 NOISY = """console.error("намеренная ошибка");
 setTimeout(() => { throw new Error("намеренное исключение"); }, 0);
 """
+
+# The sockets' time to connect, shrunk for the test, and a quiet while longer than
+# that: a session lasts as long as its browser, however quiet.
+CONNECT_TIMEOUT = 2
+QUIET = 3
 
 # Where the button is, in CSS pixels: its centre.
 BUTTON = (180, 80)
@@ -179,6 +186,13 @@ def check_phone(browser):
     page.emulate(*SCREEN)
 
 
+def check_quiet(page):
+    """After a quiet while, a call is answered and the page's events are heard."""
+    time.sleep(QUIET)
+    page.reload()
+    expect("the title after a quiet while", page.evaluate("document.title"), "Проба")
+
+
 def play(site, name, headless):
     """Plays the page; the times of the browser's start, of the play and of its end."""
     times = {}
@@ -202,6 +216,7 @@ def play(site, name, headless):
         if errors:
             fail("the console shows errors: %s" % errors)
         times["play"] = time.monotonic() - start
+        check_quiet(page)
         start = time.monotonic()
     check_left(browser)
     times["end"] = time.monotonic() - start
@@ -238,6 +253,7 @@ def check_left(browser):
 def test(*arguments):
     headless = "--display" not in arguments
     names = [name for name in arguments if name != "--display"] or list(BROWSERS)
+    protocol.CONNECT_TIMEOUT = CONNECT_TIMEOUT
     with tempfile.TemporaryDirectory(prefix="zorivek-site-") as site:
         make_site(site)
         for name in names:

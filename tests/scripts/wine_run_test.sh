@@ -6,7 +6,7 @@ set -euo pipefail
 arguments=("two words" 'say "hi"' '"' 'a\b\\"c' '100% & <more> | (less) ^ !x!' 'end\' '')
 value='scale "2" & 50% of C:\Program Files\'
 status=0
-output=$(QT_ZORIVEK_PROBE=$value "$(dirname "$0")/wine-run.sh" "$1" "${arguments[@]}" | tr -d '\r') || status=$?
+output=$(QT_ZORIVEK_PROBE=$value "$(dirname "$0")/../../scripts/wine-run.sh" "$1" "${arguments[@]}" | tr -d '\r') || status=$?
 expected=$(printf '[%s]\n' "$value" "${arguments[@]}")
 if [ "$status" != 0 ] || [ "$output" != "$expected" ]; then
     echo "FAIL: the program ended with status $status, handed other arguments or another value:" >&2
