@@ -21,8 +21,8 @@ play=(
 early=(debootstrap dpkg-dev python3)
 # Testing: desktops of the tests' own (X servers, window managers, a Wayland
 # compositor, Orca with the pgrep it finds another Orca by, and speech; the
-# harness that drives them speaks to browsers too), the packagers' tools, and on
-# Debian 12 Wine and two browsers.
+# harness that drives them speaks to browsers too), the browsers, the packagers'
+# tools, and on Debian 12 Wine.
 test=(
     libxtst-dev xvfb xfonts-base xdotool x11-utils x11-xserver-utils python3-pil python3-websocket
     openbox fluxbox mutter xwayland
@@ -30,9 +30,12 @@ test=(
     dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind
     orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libglib2.0-bin dconf-gsettings-backend procps
 )
+# The browsers, in which each release's Orca reads the page; on Debian 12, which
+# makes them, what the Windows and web builds need, and Wine.
+test+=(chromium firefox-esr)
 if [ "$(. /etc/os-release && echo "$VERSION_ID")" = 12 ]; then
     early+=(g++-mingw-w64-x86-64-posix perl xz-utils nsis emscripten python3-fonttools python3-brotli)
-    test+=(wine wine64 fonts-wine python3-pefile chromium firefox-esr)
+    test+=(wine wine64 fonts-wine python3-pefile)
 fi
 # The packagers' checkers too.
 test+=(lintian devscripts rpm rpmlint appstream-compose)

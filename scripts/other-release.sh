@@ -9,17 +9,21 @@
 # With --fresh, the command runs in a copy of a root that no run has entered
 # before, as a machine with nothing installed yet, and the copy goes afterwards;
 # the packages it fetches are kept for the next. With --with FOLDER, a folder of
-# this tree (a build's output, say) goes into the clone at the same place.
-# Usage: scripts/other-release.sh [--fresh] [--with FOLDER]... 12|13 COMMAND...
+# this tree (a build's output, say) goes into the clone at the same place, and with
+# --out FOLDER one comes back out of it afterwards. Where ZORIVEK_SUMMARY names a
+# file, what the tests in the root say of what they played is added to it.
+# Usage: scripts/other-release.sh [--fresh] [--with FOLDER]... [--out FOLDER]... 12|13 COMMAND...
 set -euo pipefail
 cd "$(dirname "$0")/.."
-usage() { echo "usage: $0 [--fresh] [--with FOLDER]... 12|13 COMMAND..." >&2; exit 2; }
+usage() { echo "usage: $0 [--fresh] [--with FOLDER]... [--out FOLDER]... 12|13 COMMAND..." >&2; exit 2; }
 fresh=
 with=()
+out=()
 while [ $# -gt 0 ]; do
     case $1 in
         --fresh) fresh=1; shift ;;
         --with) [ $# -ge 2 ] || usage; with+=("$2"); shift 2 ;;
+        --out) [ $# -ge 2 ] || usage; out+=("$2"); shift 2 ;;
         *) break ;;
     esac
 done
@@ -208,12 +212,28 @@ for folder in "${with[@]}"; do
     "${as_root[@]}" mkdir -p "$root/root/project/$(dirname "$folder")"
     "${as_root[@]}" cp -a "$folder" "$root/root/project/$folder"
 done
+told=()
+[ -z "${ZORIVEK_SUMMARY:-}" ] || told=(ZORIVEK_SUMMARY=/root/project/summary.txt)
 echo "Running '$*' on Debian $release in $root"
 status=0
-in_root "$root" /usr/bin/env -i HOME=/root "$path" bash -c 'cd /root/project && "$@"' bash "$@" || status=$?
+in_root "$root" /usr/bin/env -i HOME=/root "$path" "${told[@]}" bash -c 'cd /root/project && "$@"' bash "$@" ||
+    status=$?
 trap '' HUP INT TERM
 trap - EXIT
 cleanup || status=1
+# The root's /root is root's alone: what comes out is read as root, and made this
+# user's.
+if [ -n "${ZORIVEK_SUMMARY:-}" ]; then
+    "${as_root[@]}" cat "$root/root/project/summary.txt" 2>/dev/null >>"$ZORIVEK_SUMMARY" || true
+fi
+for folder in "${out[@]}"; do
+    if "${as_root[@]}" test -d "$root/root/project/$folder"; then
+        rm -rf "$folder"
+        mkdir -p "$(dirname "$folder")"
+        "${as_root[@]}" cp -r "$root/root/project/$folder" "$folder"
+        "${as_root[@]}" chown -R "$(id -u):$(id -g)" "$folder"
+    fi
+done
 [ -z "$fresh" ] || "${as_root[@]}" rm -rf --one-file-system "$root"
 echo "Debian $release: exit status $status"
 exit $status

@@ -8,6 +8,13 @@
 # With --this-release, this machine's release alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# What the tests say of what played the game and read it aloud, on either release,
+# for the last lines; a caller (the other release's run) may keep it instead.
+if [ -z "${ZORIVEK_SUMMARY:-}" ]; then
+    mkdir -p build
+    export ZORIVEK_SUMMARY=$PWD/build/summary.txt
+    rm -f "$ZORIVEK_SUMMARY"
+fi
 # What the builds beside the tests need first: they start while the rest is
 # installed.
 scripts/install-deps.sh early
@@ -96,15 +103,34 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0 \
     ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)"
 
-wait_for distribution
-if [ -n "$other" ]; then
-    wait_for root
-    scripts/other-release.sh "$other" scripts/test.sh --this-release
-fi
+# Usage: read_page_aloud: where a web build's page is at hand, made here or on the
+# other release, this release's Orca reads it in this release's browsers.
+read_page_aloud() {
+    [ -d build-web/site ] || return 0
+    scripts/build.sh build -DZORIVEK_SITE="$PWD/build-web/site" >/dev/null
+    ctest --test-dir build --output-on-failure --tests-regex '^web_screen_reader_'
+}
 
+wait_for distribution
 if [ "$release" = 12 ]; then
+    # The Windows and web builds, whose page the other release's Orca reads too.
     prefer windows
     wait_for windows
     scripts/windows.sh test
     scripts/web.sh test
+elif [ -z "$other" ]; then
+    read_page_aloud
+fi
+if [ -n "$other" ]; then
+    wait_for root
+    if [ "$other" = 13 ]; then
+        scripts/other-release.sh --with build-web/site 13 scripts/test.sh --this-release
+    else
+        scripts/other-release.sh --out build-web/site 12 scripts/test.sh --this-release
+        read_page_aloud
+    fi
+fi
+if [ "${1:-}" != --this-release ] && [ -s "$ZORIVEK_SUMMARY" ]; then
+    echo "What played the game and read it aloud:"
+    cat "$ZORIVEK_SUMMARY"
 fi

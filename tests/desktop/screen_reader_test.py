@@ -13,7 +13,7 @@ import tempfile
 import time
 
 from ..harness.desktop import Desktop
-from ..harness.run import Failure, die_with_parent, fail, main, wait_for
+from ..harness.run import Failure, die_with_parent, fail, main, summary, wait_for
 
 # Clue 2 ends in a blank of its own, which shows where Orca reads on after it.
 CLUE_2 = "2. Физическая величина , измеряемая Джоулях. "
@@ -190,6 +190,7 @@ def test(path, close_helper):
 
         languages = sorted({language for _, said in transcript for _, language in said})
         print("Orca's voices: %s" % ", ".join(languages))
+        summary("Orca %d read the desktop game" % version)
         for step, said in transcript:
             print("%s: %s" % (step, " | ".join(text for text, _ in said)))
         game.close_window(close_helper)

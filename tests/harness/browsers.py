@@ -94,6 +94,14 @@ class Browser(OnItsOwnRun):
         return game
 
 
+NAMES = {"chromium": "Chromium", "firefox": "Firefox ESR", "webkit": "WebKitGTK"}
+
+
+def described(name, page):
+    """The browser as a person names it, with its version."""
+    return "%s %s" % (NAMES.get(name, name), page.version)
+
+
 # Set by a caller who accepts that a browser the tests cannot drive is passed
 # over; the test command never sets it.
 ALLOW_UNDRIVABLE = "ZORIVEK_ALLOW_UNDRIVABLE_BROWSER"

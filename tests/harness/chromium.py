@@ -60,6 +60,7 @@ class ChromiumPage(Socket):
         super().__init__(page["webSocketDebuggerUrl"])
         for domain in ("Page", "Runtime", "Log"):
             self.call(domain + ".enable")
+        self.version = self.call("Browser.getVersion")["product"].partition("/")[2]
         self.call("Runtime.addBinding", name="zorivekPolicyViolated")
         self.call("Page.addScriptToEvaluateOnNewDocument",
                   source="(%s)(globalThis.zorivekPolicyViolated)" % WATCH_POLICY)

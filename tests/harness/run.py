@@ -271,6 +271,24 @@ class OnItsOwnRun:
         return self.run.log(name)
 
 
+def debian_release():
+    with open("/etc/os-release") as release:
+        found = dict(line.rstrip("\n").split("=", 1) for line in release if "=" in line)
+    return found.get("VERSION_ID", "?").strip('"')
+
+
+def summary(line):
+    """Says what a test has played, on which release, and where the caller keeps a
+    summary of the whole test command (ZORIVEK_SUMMARY names the file), adds it
+    there."""
+    line = "Debian %s: %s" % (debian_release(), line)
+    print(line)
+    path = os.environ.get("ZORIVEK_SUMMARY")
+    if path:
+        with open(path, "a", encoding="utf-8") as kept:
+            kept.write(line + "\n")
+
+
 def main(test):
     """Runs a test function with the arguments of its command line; prints its
     verdict and exits with it."""

@@ -14,12 +14,12 @@ import shutil
 import tempfile
 import time
 
-from ..harness.browsers import Browser, playable
+from ..harness.browsers import Browser, described, playable
 from ..harness.display import SCREEN
 from ..harness.firefox import FirefoxPage
 from ..harness.game import BUTTONS, TITLE
 from ..harness.pixels import BLUE, BUTTON_FACE, WHITE, blue_box, darkest, pixel
-from ..harness.run import fail, main, wait_for
+from ..harness.run import fail, main, summary, wait_for
 from ..scenes import ANSWERS, CLUES, check_first_look, check_row_four_shows_snow
 
 VERSION = "1.00"
@@ -568,13 +568,13 @@ def test(site, browser_name):
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if played:
-        print("web test passed in %s" % browser_name)
+        summary("the page played in %s" % played)
 
 
 def play(site, browser_name):
     with Browser(browser_name, site) as browser:
         if not playable(browser.page, browser_name):
-            return False
+            return None
         game = browser.open_game()
         page = Page(game)
         check_page(page)
@@ -595,7 +595,7 @@ def play(site, browser_name):
         if errors:
             fail("the page's console shows errors: %s" % errors)
         check_policy(game)
-    return True
+    return described(browser_name, browser.page)
 
 
 if __name__ == "__main__":

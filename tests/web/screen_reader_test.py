@@ -7,8 +7,8 @@ import os
 import re
 import time
 
-from ..harness.browsers import Browser, playable
-from ..harness.run import fail, main, wait_for
+from ..harness.browsers import Browser, described, playable
+from ..harness.run import fail, main, summary, wait_for
 from ..harness.session import write_orca_settings
 from ..scenes import CLUES
 
@@ -167,12 +167,14 @@ def test(site, browser_name):
         for step, said in transcript:
             print("%s: %s" % (step, " | ".join(said)))
         work = browser.work
+        reader = "Orca %d read the page in %s" % (browser.screen_reader.version, described(browser_name, browser.page))
     # Nothing of the run is left: no mount in its folder, nor the folder.
     mounts = [line for line in open("/proc/self/mounts") if work in line]
     if mounts:
         fail("the run left mounts: %s" % mounts)
     if os.path.exists(work):
         fail("the run left its folder " + work)
+    summary(reader)
 
 
 if __name__ == "__main__":
