@@ -32,7 +32,7 @@ test=(
 )
 # The browsers, in which each release's Orca reads the page; on Debian 12, which
 # makes them, what the Windows and web builds need, and Wine.
-test+=(chromium firefox-esr)
+test+=(chromium firefox-esr webkit2gtk-driver)
 if [ "$(. /etc/os-release && echo "$VERSION_ID")" = 12 ]; then
     early+=(g++-mingw-w64-x86-64-posix perl xz-utils nsis emscripten python3-fonttools python3-brotli)
     test+=(wine wine64 fonts-wine python3-pefile)

@@ -5,7 +5,7 @@ import re
 import subprocess
 import sys
 
-from . import chromium, firefox, session
+from . import chromium, firefox, session, webkit
 from .display import SCREEN, XDisplay
 from .game import PageGame
 from .run import OnItsOwnRun, Run, fail, wait_for
@@ -15,7 +15,10 @@ from .run import OnItsOwnRun, Run, fail, wait_for
 BROWSERS = {
     "chromium": (chromium.command, chromium.address, chromium.ChromiumPage),
     "firefox": (firefox.command, firefox.address, firefox.FirefoxPage),
+    "webkit": (webkit.command, webkit.address, webkit.WebKitPage),
 }
+# Those that run without a display; the others need the run's X server.
+HEADLESS = ("chromium", "firefox")
 
 
 def start_browser(run, name, headless=True, accessibility=False):
@@ -68,7 +71,7 @@ class Browser(OnItsOwnRun):
     def __init__(self, name, site, headless=None, screen_reader=False):
         self.name = name
         self.site = site
-        self.headless = not screen_reader if headless is None else headless
+        self.headless = (not screen_reader if headless is None else headless) and name in HEADLESS
         if screen_reader and self.headless:
             fail("a screen reader reads a browser on the X server, not a headless one")
         self.wants_screen_reader = screen_reader

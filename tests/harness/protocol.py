@@ -59,6 +59,9 @@ class Socket:
     """A protocol of numbered commands and their answers over a websocket: calls
     wait for their answers; events are kept as they come, in order."""
 
+    # What a test cannot ask of this browser, and why: nothing here.
+    unable = {}
+
     def __init__(self, address):
         self.socket = websocket.create_connection(address, suppress_origin=True, timeout=CONNECT_TIMEOUT)
         # Connected: from now on the socket waits as long as the browser is quiet;

@@ -1,14 +1,16 @@
 """The harness's browsers, each on a small page of its own: a field, a button and
-a modal dialog under a Content-Security-Policy. In Chromium and in Firefox, one
-script: navigation, scripts and their values, a screenshot's pixels, a click, a
+a modal dialog under a Content-Security-Policy. In Chromium, Firefox and WebKit,
+one script: navigation, scripts and their values, a screenshot's pixels, a click, a
 Cyrillic word typed and read back, Return, Escape, Tab, a phone's viewport, a
 tap and text committed as its keyboard commits it, a console free of errors, a
 session that still answers and hears the page after a quiet while longer than
 its socket's time to connect; then, in a run of its own, a page that breaks its
 policy and logs errors, all of which must be reported. Nothing of either run may
-be left. Prints each browser's times.
-Usage: python3 -m tests.web.browser_test [--display] [chromium|firefox ...]
-With --display, the browsers run on the harness's X server, not headless."""
+be left. Prints each browser's times, and what a browser's driver cannot be
+asked, with why.
+Usage: python3 -m tests.web.browser_test [--display] [chromium|firefox|webkit ...]
+With --display, the browsers run on the harness's X server, not headless;
+WebKit always does."""
 import os
 import tempfile
 import time
@@ -16,7 +18,7 @@ import time
 from PIL import Image
 
 from ..harness import protocol
-from ..harness.browsers import BROWSERS, Browser, playable
+from ..harness.browsers import BROWSERS, HEADLESS, Browser, playable
 from ..harness.chromium import ChromiumPage
 from ..harness.display import SCREEN
 from ..harness.pixels import BLUE, WHITE
@@ -167,6 +169,9 @@ def check_phone(browser):
     """A 360x640 phone at 3x, touched: the page sees a touch screen, and a tap on
     the button asks, with the focus in the dialog's field."""
     page = browser.page
+    if "phone" in page.unable:
+        print("%s: no phone checked: %s" % (browser.name, page.unable["phone"]))
+        return
     page.emulate(360, 640, 3, mobile=True)
     page.navigate(browser.server.url)
     expect("the phone's viewport", page.evaluate("[innerWidth, innerHeight, devicePixelRatio]"), [360, 640, 3])
@@ -211,6 +216,8 @@ def play(site, name, headless):
         check_keys(page)
         if isinstance(page, ChromiumPage):
             check_tree(page)
+        elif hasattr(page, "accessible"):
+            expect("the button as WebKit gives it a screen reader", page.accessible("#ask"), ("button", "Вопрос"))
         check_phone(browser)
         errors = page.errors()
         if errors:
@@ -223,6 +230,18 @@ def play(site, name, headless):
     return times
 
 
+# The broken page's faults, made once it has loaded, for a browser that hears
+# none while a page loads.
+LATE_FAULTS = """(() => {
+  const inline = document.createElement("script");
+  inline.textContent = 'document.title = "inline script ran"';
+  document.body.append(inline);
+  const noisy = document.createElement("script");
+  noisy.src = "noisy.js";
+  document.body.append(noisy);
+})()"""
+
+
 def check_broken(site, name, headless):
     """A page that breaks its policy and logs an error and an exception: each is
     reported, and the inline script did not run."""
@@ -230,6 +249,10 @@ def check_broken(site, name, headless):
     with browser:
         page = browser.page
         page.navigate(browser.server.url + "broken.html")
+        if "console at load" in page.unable:
+            print("%s: the broken page's faults made again once it has loaded: %s"
+                  % (name, page.unable["console at load"]))
+            page.evaluate(LATE_FAULTS)
         wanted = ("Content-Security-Policy (enforce): script-src-elem blocked inline",
                   "намеренная ошибка", "намеренное исключение")
         wait_for("every error to be reported",
@@ -262,8 +285,8 @@ def test(*arguments):
                 continue
             errors = check_broken(site, name, headless)
             print("%s%s: started in %.1f s, played in %.1f s, ended in %.1f s; the broken page reported %d errors"
-                  % (name, "" if headless else " on the display", times["start"], times["play"], times["end"],
-                     len(errors)))
+                  % (name, "" if headless and name in HEADLESS else " on the display", times["start"],
+                     times["play"], times["end"], len(errors)))
             for error in errors:
                 print("    " + error)
     print("browser test passed")

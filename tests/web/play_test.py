@@ -1,12 +1,14 @@
-"""The web page in a headless browser, Chromium or Firefox, served from 127.0.0.1
-and played from outside as a person would: the window centred on the page, its
+"""The web page in a browser, Chromium or Firefox headless or WebKitGTK on the
+test's X display, served from 127.0.0.1 and played from outside as a person
+would: the window centred on the page, its
 controls at their pixel places in their faces and colours, stacked and chained for
 Tab as on the desktop; the focus, Space, Return and a click; the modal dialog and a
 click on the page behind it; wrong, right and cancelled replies typed in Cyrillic,
 and typed markup; what a screen reader is given; a phone's screen, tapped and typed
 into; the browser's zoom at 300 %; a reload with the server gone; the page's
-policy, and a console free of errors.
-Usage: python3 -m tests.web.play_test SITE_FOLDER chromium|firefox"""
+policy, and a console free of errors. What a browser's driver cannot do is
+said, and left out there.
+Usage: python3 -m tests.web.play_test SITE_FOLDER chromium|firefox|webkit"""
 import json
 import os
 import re
@@ -16,7 +18,7 @@ import time
 
 from ..harness.browsers import Browser, described, playable
 from ..harness.display import SCREEN
-from ..harness.firefox import FirefoxPage
+from ..harness.chromium import ChromiumPage
 from ..harness.game import BUTTONS, TITLE
 from ..harness.pixels import BLUE, BUTTON_FACE, WHITE, blue_box, darkest, pixel
 from ..harness.run import fail, main, summary, wait_for
@@ -337,16 +339,28 @@ def check_markup(page, game):
 
 def type_any(page, game, text):
     """Text with capitals and signs: by keys where the browser takes any character
-    as a key, else committed as an input method does."""
-    if isinstance(page.page, FirefoxPage):
+    as a key (WebDriver's), else committed as an input method does."""
+    if not isinstance(page.page, ChromiumPage):
         game.type(text)
     else:
         page.page.insert_text(text)
 
 
+# Cells by their spoken names, with what they hold, once entries 1 and 5 are
+# solved: one under a solved button, one under a button still there.
+CELL_NAMES = (("Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10", "А"), ("Слово 1, буква 1 из 9", "П"),
+              ("Слово 7, буква 1 из 7, под кнопкой 7", ""),
+              ("Слово без вопроса, буква 4 из 9, ключевое слово, буква 7 из 10", "Т"))
+
+
 def check_accessibility(page, game):
-    """What the browser gives a screen reader, where it tells: Chromium's tree."""
+    """What the browser gives a screen reader, where it tells: Chromium's tree,
+    or WebKit's computed roles and names."""
+    if hasattr(page.page, "accessible"):
+        check_computed(page, game)
+        return
     if not hasattr(page.page, "ax_tree"):
+        print("not checked: what a screen reader is given, which this browser's protocol does not show")
         return
     nodes = page.page.ax_tree()
 
@@ -361,9 +375,7 @@ def check_accessibility(page, game):
     if "Вопрос 1" in buttons or "Вопрос 5" in buttons:
         fail("a solved clue's button is still offered")
     boxes = named("textbox")
-    for name, value in (("Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10", "А"),
-                        ("Слово 1, буква 1 из 9", "П"), ("Слово 7, буква 1 из 7, под кнопкой 7", ""),
-                        ("Слово без вопроса, буква 4 из 9, ключевое слово, буква 7 из 10", "Т")):
+    for name, value in CELL_NAMES:
         node = boxes.get(name)
         if not node or node.get("value", {}).get("value", "") != value:
             fail("no cell %r holding %r: %s" % (name, value, node))
@@ -384,6 +396,27 @@ def check_accessibility(page, game):
     # The page behind the dialog is out of reach.
     if any(n.get("name", {}).get("value") == "Вопрос 4" and not n.get("ignored") for n in nodes):
         fail("the page behind the dialog is offered while it is open")
+    game.key("Escape")
+    page.wait_closed("Escape")
+
+
+def check_computed(page, game):
+    """What WebKit computes for a screen reader, as its driver tells it: each
+    control's role and name, the live region's role, and the open dialog's and
+    its field's."""
+    computed = page.page.accessible
+    for entry in (3, 4, 6, 9):
+        if computed("#Command%d" % entry) != ("button", "Вопрос %d" % entry):
+            fail("button %d is given as %s" % (entry, computed("#Command%d" % entry)))
+    cells = {computed("#" + cell(n)) for n in CELLS}
+    for name, _ in CELL_NAMES:
+        if ("textbox", name) not in cells:
+            fail("no cell is named %r" % name)
+    if computed("#notice")[0] != "status":
+        fail("the live region for solved words is given as %s" % (computed("#notice"),))
+    ask(page, game, 3, "click")
+    if computed("#InputBox") != ("dialog", "Вопрос 3") or computed("#InputBoxField") != ("textbox", CLUES[3]):
+        fail("the open dialog is given as %s, its field as %s" % (computed("#InputBox"), computed("#InputBoxField")))
     game.key("Escape")
     page.wait_closed("Escape")
 
@@ -439,6 +472,9 @@ def check_phone(game, browser_name):
     # A phone from the page's next load on; served anew, as the page was stopped
     # for the offline check.
     game.server.start()
+    if "phone" in game.page.unable:
+        print("not checked in %s: a phone: %s" % (browser_name, game.page.unable["phone"]))
+        return
     game.page.navigate(game.server.url)
     game.page.emulate(360, 640, 3, mobile=True)
     game.page.reload()
@@ -591,6 +627,8 @@ def play(site, browser_name):
         check_phone(game, browser_name)
         check_zoom(game)
         check_all_solved(game)
+        if "console at load" in game.page.unable:
+            print("not heard in %s: %s" % (browser_name, game.page.unable["console at load"]))
         errors = game.page.errors()
         if errors:
             fail("the page's console shows errors: %s" % errors)

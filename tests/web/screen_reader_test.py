@@ -1,8 +1,9 @@
 """A blind player's game in the browser, by keys alone, with Orca reading the page
-in Chromium or Firefox on the test's X display: what Orca says after each step
-is taken from speech-dispatcher's log and checked, as on the desktop
-(tests/desktop/screen_reader_test.py), where the browsers let Orca say it.
-Usage: python3 -m tests.web.screen_reader_test SITE_FOLDER chromium|firefox"""
+in Chromium, Firefox or WebKitGTK's MiniBrowser on the test's X display: what
+Orca says after each step is taken from speech-dispatcher's log and checked, as
+on the desktop (tests/desktop/screen_reader_test.py), where the browsers let Orca
+say it.
+Usage: python3 -m tests.web.screen_reader_test SITE_FOLDER chromium|firefox|webkit"""
 import os
 import re
 import time
@@ -22,12 +23,22 @@ SOLVED_2 = "Слово 2 разгадано: ЭНЕРГИЯ"
 #   reaches Orca while its last place, the dialog's field, is already gone; Orca
 #   then moves there without a word;
 # - Firefox takes the page behind the open dialog out of its tree first, and
-#   Orca moves silently to the field that already has the focus.
+#   Orca moves silently to the field that already has the focus;
+# - WebKitGTK 2.50 sends no AT-SPI event when the text of a live region changes
+#   (nor of any text that cannot be edited), and Orca 43's script for it has no
+#   live regions: a solved word is never told.
 # These are reported, not required.
 LEFT_OUT = {
     "chromium": {"typed letters", "back on the button"},
     "firefox": {"dialog opened"},
+    "webkit": {"solved word"},
 }
+
+
+def says(part, text):
+    """Whether an utterance holds the words, however its blanks run: WebKit trims
+    a name's blanks where the other browsers keep them."""
+    return " ".join(part.split()) in " ".join(text.split())
 
 
 def tabs(count):
@@ -36,7 +47,7 @@ def tabs(count):
 
 # One row a step: what the player does, what Orca must then say (each text a part
 # of some utterance), what it must not say, and what the step's words stand for
-# where a browser leaves them out (LEFT_OUT).
+# where a browser leaves them out (LEFT_OUT): all of them, or each by its text.
 STEPS = [
     ("Tab to the first cell, under button 1", tabs(1), ["Слово 1, буква 1 из 9, под кнопкой 1"], [], None),
     ("Tab to the keyword's first letter", tabs(2), ["Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"], [],
@@ -49,7 +60,7 @@ STEPS = [
     ("Cancel", [("Escape", None)], ["Вопрос 2"], ["разгадано"], "back on the button"),
     ("Space once more", [("space", None)], ["Вопрос 2 dialog"], [], "dialog opened"),
     ("the right word typed", [("type", "энергия")], ["я"], [], "typed letters"),
-    ("Return on it, right", [("Return", None)], [SOLVED_2, "Вопрос 3", CLUE_3], [], None),
+    ("Return on it, right", [("Return", None)], [SOLVED_2, "Вопрос 3", CLUE_3], [], {SOLVED_2: "solved word"}),
     ("Space on button 3", [("space", None)], ["Вопрос 3 dialog"], ["разгадано"], "dialog opened"),
     ("Cancel on 3", [("Escape", None)], ["Вопрос 3"], ["разгадано"], "back on the button"),
 ]
@@ -83,6 +94,18 @@ class Player:
         self.browser.display.screen.type(self.browser.server.url, delay=0.04)
         self.keys("Return")
         wait_for("the focus on button 1", lambda: self.focused() == "Command1", 30)
+        if self.browser.name == "webkit":
+            # MiniBrowser leaves the keys in its address field: Tab goes on past its
+            # toolbar's buttons into the page, where button 1 has kept the focus.
+            for _ in range(8):
+                if self.js("document.hasFocus()"):
+                    break
+                self.keys("Tab")
+                time.sleep(0.5)
+            else:
+                fail("Tab never reached the page from MiniBrowser's toolbar")
+            if self.focused() != "Command1":
+                fail("the page took the keys with the focus on %s, not button 1" % self.focused())
 
     def do(self, key, text):
         before = self.focused()
@@ -108,7 +131,7 @@ class Player:
         """What Orca says from now until it has said the texts and been quiet."""
         def heard_all():
             said = [text for text, _ in self.said_since()]
-            return all(any(part in text for text in said) for part in expected)
+            return all(any(says(part, text) for text in said) for part in expected)
         deadline = time.monotonic() + seconds
         while not heard_all() and time.monotonic() < deadline:
             time.sleep(0.1)
@@ -141,23 +164,26 @@ def test(site, browser_name):
         for step, keys, expected, unexpected, unsteady in STEPS:
             for key, text in keys:
                 player.do(key, text)
-            may_miss = unsteady in left_out
-            said = player.listen([] if may_miss else expected)
+            marks = unsteady if isinstance(unsteady, dict) else dict.fromkeys(expected, unsteady)
+            may_miss = [part for part in expected if marks.get(part) in left_out]
+            said = player.listen([part for part in expected if part not in may_miss])
             transcript.append((step, said))
-            missing = [part for part in expected if not any(part in text for text in said)]
-            if missing and not may_miss:
+            missing = [part for part in expected if not any(says(part, text) for text in said)]
+            if set(missing) - set(may_miss):
                 fail("%s: Orca said %r, not %r" % (step, said, missing))
             if missing:
-                print("%s: %s leaves out %r (%s)" % (step, browser_name, missing, unsteady))
+                print("%s: %s leaves out %r (%s)" % (step, browser_name, missing,
+                                                     ", ".join(sorted({marks[part] for part in missing}))))
             elif may_miss:
                 # What Orca was thought to leave out, it now says: the table is stale.
-                print("%s: %s now says %r, once left out" % (step, browser_name, expected))
+                print("%s: %s now says %r, once left out" % (step, browser_name, may_miss))
             for part in unexpected:
-                if any(part in text for text in said):
+                if any(says(part, text) for text in said):
                     fail("%s: Orca said %r, which holds %r" % (step, said, part))
 
         solved = dict(transcript)["Return on it, right"]
-        if sum(SOLVED_2 in text for text in solved) != 1:
+        told = sum(SOLVED_2 in text for text in solved)
+        if told != 1 and not (told == 0 and "solved word" in left_out):
             fail("the solved word was told %d times: %r" % (sum(SOLVED_2 in t for t in solved), solved))
         stray = [text for text in solved if re.fullmatch(r"\w\.?", text)]
         if stray:
