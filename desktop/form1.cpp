@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "controls.h"
+#include "covering_button.h"
 #include "fonts.h"
 #include "layout.h"
 #include "placement.h"
@@ -8,6 +9,7 @@
 #include "spoken.h"
 #include "wayland_dialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFont>
@@ -77,6 +79,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
         Text1[static_cast<std::size_t>(initial.cell)]->setText(QString(QChar(initial.letter)));
 
     ChainTabOrder();
+    connect(qApp, &QApplication::focusChanged, this, &Form1::MarkCoveredFocus);
     ClueButton(1)->setFocus();
     CentreOnScreen();
 }
@@ -104,7 +107,9 @@ void Form1::CreateCell(int cell)
 void Form1::CreateClueButton(int entry)
 {
     const puzzle::ClueEntry& clue = puzzle::Entry(entry);
-    auto* button = new QPushButton(QString::number(entry), this);
+    auto* button = new CoveringButton(QString::number(entry), this);
+    // Lower in the stacking order, so made already.
+    button->Cover(Cell(clue.firstCell));
     button->setObjectName(QString::fromLatin1(clue.button.data(), static_cast<qsizetype>(clue.button.size())));
     button->setGeometry(ToQRect(puzzle::ClueButtonRect(entry)));
     button->setFont(entry == 2 ? SansSerif(12, true) : SansSerif(13.5, false));
@@ -143,6 +148,16 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The buttons over the cells that the focus left and reached draw their mark anew.
+void Form1::MarkCoveredFocus(QWidget* old, QWidget* now)
+{
+    for (int entry = 1; entry <= puzzle::EntryCount; ++entry) {
+        const QWidget* covered = Cell(puzzle::Entry(entry).firstCell);
+        if (covered == old || covered == now)
+            ClueButton(entry)->update();
+    }
 }
 
 void Form1::ChainTabOrder()

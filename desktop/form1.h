@@ -45,6 +45,7 @@ private:
     void CreateCell(int cell);
     void CreateClueButton(int entry);
     void ChainTabOrder();
+    void MarkCoveredFocus(QWidget* old, QWidget* now);
     void CentreOnScreen();
     QWidget* ControlWidget(puzzle::Control control) const;
 

@@ -153,6 +153,8 @@ private slots:
     void focusStartsOnTheFirstButtonAndSkipsHiddenOnes();
     void keyboardFocusShowsOnTheButton_data();
     void keyboardFocusShowsOnTheButton();
+    void coveredCellShowsItsFocusOnItsButton_data();
+    void coveredCellShowsItsFocusOnItsButton();
     void resizingMovesNothing();
     void cellsTakeTextOfAnyLength();
     void everyCapitalFitsItsCell_data();
@@ -431,6 +433,52 @@ void Form1Test::keyboardFocusShowsOnTheButton()
     QCOMPARE(QApplication::focusWidget(), form->findChild<QWidget*>(CellName(16)));
     QVERIFY(second->isFlat());
     QCOMPARE(PixelAt(second, {5, 5}), QColor(128, 128, 255));
+}
+
+void Form1Test::coveredCellShowsItsFocusOnItsButton_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("coveredCell");
+    for (const ButtonPlace& place : ButtonPlaces)
+        QTest::newRow(qPrintable(ButtonName(place.entry))) << place.entry << place.coveredCell;
+}
+
+// The first Tab after the window opens goes to cell 0, under button 1: a letter
+// typed there would change nothing in sight, unless the button shows the focus.
+void Form1Test::coveredCellShowsItsFocusOnItsButton()
+{
+    QFETCH(int, entry);
+    QFETCH(int, coveredCell);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto* button = form->findChild<QPushButton*>(ButtonName(entry));
+    QWidget* covered = form->findChild<QWidget*>(CellName(coveredCell));
+    form->findChild<QWidget*>(CellName(80))->setFocus();
+    const QImage unmarked = button->grab().toImage();
+    // Dark pixels inside the border that were not there without the mark.
+    const auto marked = [&unmarked](const QImage& image) {
+        const int border = qCeil(image.devicePixelRatio());
+        int count = 0;
+        for (int y = border; y < image.height() - border; ++y)
+            for (int x = border; x < image.width() - border; ++x)
+                if (image.pixel(x, y) != unmarked.pixel(x, y) && qGray(image.pixel(x, y)) < 60)
+                    ++count;
+        return count;
+    };
+
+    if (entry == 1) {
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Tab);
+    } else {
+        covered->setFocus(Qt::TabFocusReason);
+    }
+    QCOMPARE(QApplication::focusWidget(), covered);
+    QCOMPARE(form->childAt(button->geometry().center()), button);
+    const QImage focused = button->grab().toImage();
+    QVERIFY2(marked(focused) >= 30 * focused.devicePixelRatio(), qPrintable(QString::number(marked(focused))));
+
+    form->findChild<QWidget*>(CellName(80))->setFocus();
+    QCOMPARE(marked(button->grab().toImage()), 0);
 }
 
 void Form1Test::resizingMovesNothing()

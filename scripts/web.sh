@@ -5,7 +5,8 @@
 #   2. the page: a folder of static files that any web server serves, in
 #      build-web/site;
 #   3. with "test": the core's tests under node, and the page played in Chromium
-#      and in Firefox on 127.0.0.1, and read by Orca in both.
+#      and in Firefox on 127.0.0.1, checked by axe-core and the Nu Html Checker,
+#      and read by Orca in both.
 # Usage: scripts/web.sh [test]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,19 +45,52 @@ stage() {
     sed -e "s/@VERSION@/$version/" web/index.html >"$site/index.html"
     cp web/zorivek.css web/manifest.webmanifest "$out/web/zorivek.js" "$out/web/zorivek.wasm" "$site/"
     cp data/io.github.zorivek.Zorivek.svg "$site/zorivek.svg"
-    cp data/zorivek.png "$site/"
+    icons
     # The cells' face: the Cyrillic letters and digits that the page shows from the
     # start, the rest of what a player may type apart, and the buttons' digits.
     face Bold cells.woff2 "U+0030-0039,U+0400-045F,U+2116"
     face Bold cells-latin.woff2 "U+0020-002F,U+003A-007E,U+00A0-00FF,U+2010-2027"
     face Regular digits.woff2 "U+0030-0039"
     cp data/copyright "$site/licences/LICENSE.txt"
+    face_licence
+    /usr/bin/python3 web/offline_files.py "$site" web/service-worker.js "$version"
+}
+
+# The icons that a phone or a Chromebook installs the page with, from the game's
+# own picture: as it is, and a maskable one, the picture in its middle four
+# fifths on blue to the edges, which a launcher may cut to any shape that keeps
+# the middle circle.
+icons() {
+    local size
+    for size in 192 512; do
+        rsvg-convert -w $size -h $size data/io.github.zorivek.Zorivek.svg -o "$site/zorivek-$size.png"
+    done
+    rsvg-convert -w 410 -h 410 --page-width 512 --page-height 512 --left 51 --top 51 --background-color '#0000ff' \
+        data/io.github.zorivek.Zorivek.svg -o "$site/zorivek-maskable.png"
+}
+
+# The face is a modified version of Liberation Sans Narrow (cut down, its hints
+# taken out): its licence, the GPL 2's text, and where its source is go beside it.
+face_licence() {
+    local package
+    package=$(dpkg-query -W -f='${source:Package} ${Version}' fonts-liberation)
     cp /usr/share/doc/fonts-liberation/copyright "$site/licences/Zorivek-Narrow.txt"
-    local files=() digest list
-    mapfile -t files < <(cd "$site" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
-    digest=$(cd "$site" && sha256sum -- "${files[@]}" | sha256sum | cut -c1-12)
-    list=$(printf '"%s", ' "./" "${files[@]}")
-    sed -e "s/@VERSION@/$version-$digest/" -e "s|@FILES@|${list%, }|" web/service-worker.js >"$site/service-worker.js"
+    cp /usr/share/common-licenses/GPL-2 "$site/licences/GPL-2.txt"
+    sed -e "s/@PACKAGE@/$package/" web/face-source.txt >"$site/licences/Zorivek-Narrow-source.txt"
+}
+
+# The checkers that web developers trust, at the versions the tests were made
+# with: from npm into the user's cache, never into the tree; the web test finds
+# them by the variables it is given.
+checkers() {
+    local axe=4.14.1 vnu=26.9.27 cache
+    cache=${XDG_CACHE_HOME:-$HOME/.cache}/zorivek/web-checkers/axe-core-$axe-vnu-jar-$vnu
+    export ZORIVEK_AXE=$cache/node_modules/axe-core/axe.min.js
+    export ZORIVEK_VNU=$cache/node_modules/vnu-jar/build/dist/vnu.jar
+    [ -f "$ZORIVEK_AXE" ] && [ -f "$ZORIVEK_VNU" ] && return
+    mkdir -p "$cache"
+    npm install --prefix "$cache" --no-save --no-package-lock --no-audit --no-fund --save-exact \
+        "axe-core@$axe" "vnu-jar@$vnu" >/dev/null
 }
 
 browser_tests=OFF
@@ -65,7 +99,8 @@ build_game
 stage
 if [ "${1:-}" = test ]; then
     # The core's tests under node, the harness's hold on each browser, and the page
-    # in each browser and read by Orca.
+    # in each browser, checked by axe and the Nu Html Checker, and read by Orca.
+    checkers
     ctest --test-dir "$out" --output-on-failure --parallel "$(nproc)"
 fi
 echo "Web build done in $SECONDS s: $site"

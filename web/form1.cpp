@@ -20,9 +20,11 @@ val Text(std::u16string_view text)
     return val(std::u16string(text));
 }
 
-std::string Pixels(int n)
+// The desktop's pixels, in the page's text size (see zorivek.css): a pixel each
+// at the browser's default size, more where the text is larger.
+std::string Scaled(int pixels)
 {
-    return std::to_string(n) + "px";
+    return "calc(" + std::to_string(pixels) + "rem / 16)";
 }
 
 // A handler for a page's event, bound to the window's own arguments: `name` is one
@@ -49,8 +51,8 @@ val Element(const val& document, const char* tag, const char* id)
 void Place(const val& control, const puzzle::Rect& place)
 {
     val style = control["style"];
-    style.set("left", Pixels(place.left));
-    style.set("top", Pixels(place.top));
+    style.set("left", Scaled(place.left));
+    style.set("top", Scaled(place.top));
 }
 
 void OnClick(int entry, val)
@@ -212,11 +214,22 @@ void Form1::CreateInputBox()
     cancel.set("type", val("button"));
     cancel.set("textContent", Text(u"Отмена"));
     buttons.call<void>("append", ok, cancel);
-    inputBox.call<void>("append", inputTitle, inputPrompt, inputField, buttons);
+    // The title joins them only where there is one: SetInputBoxTitle.
+    inputBox.call<void>("append", inputPrompt, inputField, buttons);
     Listen(ok, "click", Handler("OnReply", true));
     Listen(cancel, "click", Handler("OnReply", false));
     Listen(inputField, "keydown", Handler("OnFieldKey"));
     Listen(inputBox, "cancel", Handler("OnCancel"));
+}
+
+// A heading with nothing in it would still be offered to a screen reader.
+void Form1::SetInputBoxTitle(std::u16string_view title)
+{
+    inputTitle.set("textContent", Text(title));
+    if (title.empty())
+        inputTitle.call<void>("remove");
+    else
+        inputBox.call<void>("prepend", inputTitle);
 }
 
 void Form1::HideClueButton(int entry)
@@ -264,7 +277,7 @@ void Form1::OnClueButtonClick(int entry)
 std::optional<std::u16string> Form1::ShowInputBox(std::u16string_view prompt, std::u16string_view title,
                                                    std::u16string_view spokenName)
 {
-    inputTitle.set("textContent", Text(title));
+    SetInputBoxTitle(title);
     inputPrompt.set("textContent", Text(prompt));
     inputBox.call<void>("setAttribute", val("aria-label"), Text(spokenName));
     inputField.set("value", val(""));

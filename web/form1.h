@@ -14,7 +14,7 @@
 // for the cells.
 class Form1 : public puzzle::GameView {
 public:
-    // Builds the window into `page` (a document's body), focus on button 1.
+    // Builds the window into `page` (the document's main part), focus on button 1.
     explicit Form1(emscripten::val page);
     Form1(const Form1&) = delete;
     Form1& operator=(const Form1&) = delete;
@@ -40,6 +40,7 @@ private:
     void CreateCell(int cell);
     void CreateClueButton(int entry);
     void CreateInputBox();
+    void SetInputBoxTitle(std::u16string_view title);
     void StackControls();
     const emscripten::val& ControlElement(puzzle::Control control) const;
 

@@ -21,14 +21,16 @@ BROWSERS = {
 HEADLESS = ("chromium", "firefox")
 
 
-def start_browser(run, name, headless=True, accessibility=False):
+def start_browser(run, name, headless=True, accessibility=False, preferences=None):
     """The browser, headless or on the run's X display (with its accessibility on
-    for a screen reader), in a session of its own, ended whole with the run; its
-    one page, once its driver answers."""
+    for a screen reader), with `preferences` of its own kind over the harness's,
+    in a session of its own, ended whole with the run; its one page, once its
+    driver answers."""
     if name not in BROWSERS:
         fail("no such browser: " + name)
     command, address_in, page_class = BROWSERS[name]
-    argv, env = command(run.work, os.geteuid() == 0, headless=headless, accessibility=accessibility)
+    argv, env = command(run.work, os.geteuid() == 0, headless=headless, accessibility=accessibility,
+                        preferences=preferences)
     log = name + ".log"
     run.spawn(argv, env=dict(run.env, **env), log=log, new_session=True)
     address = wait_for("the browser's remote protocol", lambda: address_in(run.log(log)), 60)
@@ -46,9 +48,11 @@ class Server:
         self.folder = folder
         self.start()
 
-    def start(self):
+    def start(self, folder=None):
+        """Serves the folder, or `folder` (which may hold copies of it) instead."""
         self.process = self.run.spawn([sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1",
-                                       "--directory", self.folder, "0"], log="server.log", stdout=subprocess.PIPE)
+                                       "--directory", folder or self.folder, "0"], log="server.log",
+                                      stdout=subprocess.PIPE)
         line = self.process.stdout.readline().decode()
         port = re.search(r"port (\d+)", line)
         if not port:
@@ -68,13 +72,15 @@ class Browser(OnItsOwnRun):
     manager gives the browser's window the focus, and with it the X server's
     keys, with a session bus and Orca."""
 
-    def __init__(self, name, site, headless=None, screen_reader=False):
+    def __init__(self, name, site, headless=None, screen_reader=False, preferences=None):
         self.name = name
         self.site = site
         self.headless = (not screen_reader if headless is None else headless) and name in HEADLESS
         if screen_reader and self.headless:
             fail("a screen reader reads a browser on the X server, not a headless one")
         self.wants_screen_reader = screen_reader
+        # The browser's own settings for the run, as its command takes them.
+        self.preferences = preferences
         self.run = Run()
         self.env = self.run.env
         self.display = self.screen_reader = None
@@ -86,14 +92,16 @@ class Browser(OnItsOwnRun):
             self.display.start_window_manager("openbox")
             if self.wants_screen_reader:
                 self.screen_reader = session.ScreenReader(self.run)
-        self.page = start_browser(self.run, self.name, self.headless, accessibility=self.wants_screen_reader)
+        self.page = start_browser(self.run, self.name, self.headless, accessibility=self.wants_screen_reader,
+                                  preferences=self.preferences)
         self.page.emulate(*SCREEN)
         self.server = Server(self.run, self.site)
 
-    def open_game(self):
-        """The page opened, once its window is painted."""
+    def open_game(self, loaded=True):
+        """The page opened, once its window is painted; where `loaded`, once the
+        page has loaded whole."""
         game = PageGame(self.run, self.page, self.server)
-        game.open()
+        game.open(loaded=loaded)
         return game
 
 

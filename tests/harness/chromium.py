@@ -1,6 +1,7 @@
 """Debian's Chromium, over the DevTools protocol: headless, or on the run's X
 display for a screen reader."""
 import base64
+import contextlib
 import io
 import json
 import os
@@ -12,19 +13,28 @@ from PIL import Image
 
 from .protocol import MOBILE_AGENT, MODIFIERS, NAMED_KEYS, RUSSIAN_KEYS, Socket, WATCH_POLICY
 
-def command(work, root, headless=True, accessibility=False):
+def _merged(base, more):
+    """Nested settings, those of `more` over those of `base`."""
+    merged = dict(base)
+    for key, value in more.items():
+        merged[key] = _merged(merged.get(key, {}), value) if isinstance(value, dict) else value
+    return merged
+
+
+def command(work, root, headless=True, accessibility=False, preferences=None):
     """Chromium's command line and what its environment adds: a profile of its
     own in `work`, nothing fetched from the network in the background, no
     Translate bubble, and no sandbox only where it runs as root, where Chromium
     would not start with one. With `accessibility`, it gives its tree to a
-    screen reader on the session's accessibility bus."""
+    screen reader on the session's accessibility bus. `preferences` go into the
+    profile's, nested as Chromium keeps them ({"webkit": {"webprefs": {…}}})."""
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
     if not chromium:
         raise RuntimeError("no chromium on PATH")
     profile = os.path.join(work, "chromium")
     os.makedirs(os.path.join(profile, "Default"))
-    with open(os.path.join(profile, "Default", "Preferences"), "w") as preferences:
-        json.dump({"translate": {"enabled": False}}, preferences)
+    with open(os.path.join(profile, "Default", "Preferences"), "w") as out:
+        json.dump(_merged({"translate": {"enabled": False}}, preferences or {}), out)
     # On a display, no bar above the page warns of the flags below: a screen reader
     # would read it.
     window = ["--headless=new"] if headless else ["--ozone-platform=x11", "--window-position=0,0", "--test-type"]
@@ -104,15 +114,16 @@ class ChromiumPage(Socket):
         self.call("Emulation.setTouchEmulationEnabled", enabled=mobile, maxTouchPoints=5 if mobile else 1)
         self.call("Emulation.setUserAgentOverride", userAgent=MOBILE_AGENT if mobile else "")
 
-    def _load(self, method, **params):
+    def _load(self, method, event="Page.loadEventFired", **params):
         with self.lock:
             since = len(self.events)
         self.call(method, **params)
-        self.wait_for_event("Page.loadEventFired", since)
+        self.wait_for_event(event, since)
 
-    def navigate(self, url):
-        """Opens the page and waits until it has loaded."""
-        self._load("Page.navigate", url=url)
+    def navigate(self, url, loaded=True):
+        """Opens the page and waits until it has loaded or, where not `loaded`,
+        until its document is read, whatever it still fetches."""
+        self._load("Page.navigate", "Page.loadEventFired" if loaded else "Page.domContentEventFired", url=url)
 
     def reload(self):
         self._load("Page.reload", ignoreCache=False)
@@ -169,3 +180,24 @@ class ChromiumPage(Socket):
         """Text committed at once, with no key, as an on-screen keyboard or an
         input method commits it."""
         self.call("Input.insertText", text=text)
+
+    # The network -----------------------------------------------------------
+
+    def hold_requests(self, addresses):
+        """From now on, requests for these addresses wait, as on a slow network,
+        until release_requests."""
+        with self.lock:
+            self.held_since = len(self.events)
+        self.call("Fetch.enable", patterns=[{"urlPattern": address, "requestStage": "Request"}
+                                            for address in addresses])
+
+    def release_requests(self):
+        """Lets the held requests go on, and holds no more; how many there were."""
+        with self.lock:
+            paused = [e["params"]["requestId"] for e in self.events[self.held_since:]
+                      if e["method"] == "Fetch.requestPaused"]
+        self.call("Fetch.disable")
+        for request in paused:
+            with contextlib.suppress(RuntimeError):  # gone with Fetch.disable already
+                self.call("Fetch.continueRequest", requestId=request)
+        return len(paused)

@@ -119,10 +119,10 @@ PREFERENCES = {
 }
 
 
-def command(work, root, headless=True, accessibility=False):
+def command(work, root, headless=True, accessibility=False, preferences=None):
     """Firefox's command line and what its environment adds: a profile of its own
-    in `work` with the preferences above, WebDriver BiDi on a free port of
-    127.0.0.1 (its address is in the log: firefox_address). With
+    in `work` with the preferences above and `preferences` over them, WebDriver
+    BiDi on a free port of 127.0.0.1 (its address is in the log: address). With
     `accessibility`, it gives its tree to a screen reader on the session's
     accessibility bus. Firefox starts as root as it does for anyone."""
     del root
@@ -131,9 +131,9 @@ def command(work, root, headless=True, accessibility=False):
         raise RuntimeError("no firefox-esr on PATH")
     profile = os.path.join(work, "firefox")
     os.makedirs(profile)
-    with open(os.path.join(profile, "user.js"), "w") as preferences:
-        for name, value in PREFERENCES.items():
-            preferences.write("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
+    with open(os.path.join(profile, "user.js"), "w") as out:
+        for name, value in dict(PREFERENCES, **(preferences or {})).items():
+            out.write("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
     command = [firefox] + (["--headless"] if headless else []) + [
         "--no-remote", "--profile", profile, "--remote-debugging-port=0", "--remote-allow-system-access",
         "about:blank"]
@@ -175,7 +175,7 @@ class FirefoxPage(Socket):
         super().__init__(address)
         self.version = self.call("session.new", capabilities={})["capabilities"].get("browserVersion", "?")
         self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
-        self.call("session.subscribe", events=["log.entryAdded", "script.message"])
+        self.call("session.subscribe", events=["log.entryAdded", "script.message", "network.beforeRequestSent"])
         self.call("script.addPreloadScript", functionDeclaration=WATCH_POLICY,
                   arguments=[{"type": "channel", "value": {"channel": "policy"}}])
         self.device_size = None
@@ -249,8 +249,16 @@ class FirefoxPage(Socket):
         if self.chrome:
             self._in_window("tab.inRDMPane = false; tab.touchEventsOverride = 'none'; "
                             "tab.setRDMPaneMaxTouchPoints(0)")
-        self.call("browsingContext.setViewport", context=self.context, viewport={"width": width, "height": height},
-                  devicePixelRatio=scale)
+        # Once, on a loaded machine, Firefox 153 left a change of viewport
+        # unanswered for a minute: it is asked again, three times at most.
+        for attempt in range(3):
+            try:
+                self.call("browsingContext.setViewport", timeout=20, context=self.context,
+                          viewport={"width": width, "height": height}, devicePixelRatio=scale)
+                break
+            except RuntimeError as failure:
+                if attempt == 2 or not str(failure).startswith("no answer"):
+                    raise
         if mobile and self.chrome:
             self._in_window("tab.inRDMPane = true; tab.touchEventsOverride = 'enabled'; "
                             "tab.setRDMPaneMaxTouchPoints(5)")
@@ -259,9 +267,11 @@ class FirefoxPage(Socket):
                       userAgent=FIREFOX_MOBILE_AGENT if mobile else None)
         self.device_size = (round(width * scale), round(height * scale))
 
-    def navigate(self, url):
-        """Opens the page and waits until it has loaded."""
-        self.call("browsingContext.navigate", context=self.context, url=url, wait="complete")
+    def navigate(self, url, loaded=True):
+        """Opens the page and waits until it has loaded or, where not `loaded`,
+        until its document is read, whatever it still fetches."""
+        self.call("browsingContext.navigate", context=self.context, url=url,
+                  wait="complete" if loaded else "interactive")
 
     def reload(self):
         self.call("browsingContext.reload", context=self.context, wait="complete")
@@ -309,6 +319,25 @@ class FirefoxPage(Socket):
     def _key(self, name):
         *held, last = name.split("+")
         self._keys([WEBDRIVER_KEYS[modifier] for modifier in held] + [WEBDRIVER_KEYS.get(last, last)])
+
+    def hold_requests(self, addresses):
+        """From now on, requests for these addresses wait, as on a slow network,
+        until release_requests."""
+        with self.lock:
+            self.held_since = len(self.events)
+        self.intercept = self.call("network.addIntercept", phases=["beforeRequestSent"], contexts=[self.context],
+                                   urlPatterns=[{"type": "string", "pattern": address}
+                                                for address in addresses])["intercept"]
+
+    def release_requests(self):
+        """Lets the held requests go on, and holds no more; how many there were."""
+        self.call("network.removeIntercept", intercept=self.intercept)
+        with self.lock:
+            held = [e["params"]["request"]["request"] for e in self.events[self.held_since:]
+                    if e["method"] == "network.beforeRequestSent" and e["params"].get("isBlocked")]
+        for request in held:
+            self.call("network.continueRequest", request=request)
+        return len(held)
 
     def insert_text(self, text):
         """Text committed at once, with no key, as an on-screen keyboard or an

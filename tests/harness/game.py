@@ -449,10 +449,14 @@ class PageGame(FoundByPixels):
         self.page = page
         self.server = server
 
-    def open(self, url=None):
-        self.page.navigate(url or self.server.url)
+    def open(self, url=None, loaded=True):
+        """Opens the page; where `loaded`, waits until it has loaded whole,
+        whatever it still fetches."""
+        self.page.navigate(url or self.server.url, loaded)
         self.found_at = wait_for("the window to be painted blue", self.blue_corner, 60)
-        self.run.wait_until_idle("the page to come up")
+        # A page still fetching keeps the browser busy.
+        if loaded:
+            self.run.wait_until_idle("the page to come up")
 
     def field_text(self):
         return self.page.evaluate("document.getElementById('InputBox')?.open ? "

@@ -49,12 +49,14 @@ _WATCH = """(() => {
 })()"""
 
 
-def command(work, root, headless=False, accessibility=False):
+def command(work, root, headless=False, accessibility=False, preferences=None):
     """WebKitWebDriver's command line, on a free port of 127.0.0.1 that its log
     then tells (address); it starts MiniBrowser for the session that the page
     opens. WebKitGTK runs on an X display only, and on the session's
     accessibility bus wherever the bus is there to be found."""
     del work, root, accessibility
+    if preferences:
+        raise RuntimeError(WebKitPage.unable["preferences"])
     if headless:
         raise RuntimeError("WebKitGTK's MiniBrowser runs on an X display, never headless")
     if not shutil.which("WebKitWebDriver"):
@@ -89,6 +91,8 @@ class WebKitPage:
         "console at load": "WebDriver tells nothing of the console, and MiniBrowser's automation session is "
                            "private, where WebKit writes no console message out: errors and policy violations "
                            "are heard only from the page's load on",
+        "hold requests": "classic WebDriver has no way to hold a request on its way to the server",
+        "preferences": "MiniBrowser takes no settings of a user's (text size, colours) through WebDriver",
     }
 
     def __init__(self, url):
@@ -209,8 +213,10 @@ class WebKitPage:
         else:
             raise RuntimeError("MiniBrowser's viewport is %s, not %s" % (seen, want))
 
-    def navigate(self, url):
-        """Opens the page and waits until it has loaded."""
+    def navigate(self, url, loaded=True):
+        """Opens the page and waits until it has loaded, as WebDriver's sessions
+        do, whatever `loaded` says."""
+        del loaded
         self._gather()
         self.call("POST", "/url", {"url": url})
         self._watch()

@@ -1,25 +1,34 @@
 """The web page in a browser, Chromium or Firefox headless or WebKitGTK on the
 test's X display, served from 127.0.0.1 and played from outside as a person
-would: the window centred on the page, its
-controls at their pixel places in their faces and colours, stacked and chained for
-Tab as on the desktop; the focus, Space, Return and a click; the modal dialog and a
-click on the page behind it; wrong, right and cancelled replies typed in Cyrillic,
-and typed markup; what a screen reader is given; a phone's screen, tapped and typed
-into; the browser's zoom at 300 %; a reload with the server gone; the page's
-policy, and a console free of errors. What a browser's driver cannot do is
-said, and left out there.
-Usage: python3 -m tests.web.play_test SITE_FOLDER chromium|firefox|webkit"""
+would: the letters shown while the faces load; the window centred on the page,
+its controls at their pixel places in their faces and colours, stacked and
+chained for Tab as on the desktop, a covered cell's focus shown on its button;
+the focus, Space, Return and a click; the modal dialog and a click on the page
+behind it; wrong, right and cancelled replies typed in Cyrillic, and typed
+markup; what a screen reader is given, and what axe-core and the Nu Html Checker
+find; two copies of the page on one server, each offline, and a half-copied new
+build; the app to install; phones' screens in both orientations, tapped and
+typed into; the browser's zoom at 300 %; larger text and the user's own colours;
+the page's policy, and a console free of errors. What a browser's driver cannot
+do is said, and left out there.
+Usage: python3 -m tests.web.play_test SITE_FOLDER chromium|firefox|webkit
+The checkers come from the environment, as scripts/web.sh sets it: ZORIVEK_AXE,
+axe-core's axe.min.js, and ZORIVEK_VNU, the Nu Html Checker's vnu.jar."""
 import json
+import math
 import os
 import re
 import shutil
+import subprocess
+import sys
 import tempfile
 import time
+import urllib.parse
 
 from ..harness.browsers import Browser, described, playable
-from ..harness.display import SCREEN
 from ..harness.chromium import ChromiumPage
-from ..harness.game import BUTTONS, TITLE
+from ..harness.display import SCREEN
+from ..harness.game import BUTTONS, TITLE, PageGame
 from ..harness.pixels import BLUE, BUTTON_FACE, WHITE, blue_box, darkest, pixel
 from ..harness.run import fail, main, summary, wait_for
 from ..scenes import ANSWERS, CLUES, check_first_look, check_row_four_shows_snow
@@ -31,8 +40,28 @@ ROWS = [(0, 2, 9), (9, 0, 7), (16, 0, 12), (28, 0, 11), (39, 1, 4), (43, 1, 9), 
 CELLS = {first + k: (row, column + k) for row, (first, column, length) in enumerate(ROWS) for k in range(length)}
 
 
+# The cell that each button covers.
+COVERED = {1: 0, 2: 9, 3: 16, 4: 28, 5: 39, 6: 43, 7: 61, 8: 68, 9: 75}
+
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
 def cell(n):
     return "Text1_%d" % n
+
+
+def luminance(colour):
+    """Relative luminance, as readable-text guidelines count it."""
+    def channel(value):
+        value /= 255
+        return value / 12.92 if value <= 0.04045 else ((value + 0.055) / 1.055) ** 2.4
+    red, green, blue = (channel(value) for value in colour[:3])
+    return 0.2126 * red + 0.7152 * green + 0.0722 * blue
+
+
+def contrast(a, b):
+    darker, lighter = sorted((luminance(a), luminance(b)))
+    return (lighter + 0.05) / (darker + 0.05)
 
 
 TAB_ORDER = (["Command1"] + [cell(n) for n in range(16)] + ["Command2"] + [cell(n) for n in range(16, 81)]
@@ -41,6 +70,9 @@ TAB_ORDER = (["Command1"] + [cell(n) for n in range(16)] + ["Command2"] + [cell(
 STACKING = ([cell(n) for n in range(6)] + ["Command1"] + [cell(n) for n in range(6, 16)] + ["Command2"]
             + [cell(n) for n in range(16, 81)] + ["Command%d" % n for n in range(3, 10)])
 
+# The faces that the page brings, not those of the machine that stand in for
+# them while they load.
+OWN_FACES = "[...document.fonts].filter((f) => f.family.replace(/\"/g, '') === 'Zorivek Narrow')"
 # Every control of the window, as the page lays it out and draws it.
 CONTROLS = """(() => {
   const window = document.getElementById("Form1").getBoundingClientRect();
@@ -102,7 +134,8 @@ def check_page(page):
     if version != VERSION:
         fail("the page gives version %r" % version)
     policy = page.js("document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
-    for part in ("default-src 'none'", "script-src 'self' 'wasm-unsafe-eval'", "style-src 'self'"):
+    for part in ("default-src 'none'", "script-src 'self' 'wasm-unsafe-eval'", "style-src 'self'",
+                 "require-trusted-types-for 'script'", "trusted-types zorivek"):
         if part not in policy:
             fail("the page's policy lacks %r: %s" % (part, policy))
     if "unsafe-inline" in policy or "unsafe-eval'" in policy.replace("wasm-unsafe-eval'", ""):
@@ -164,7 +197,7 @@ def check_layout(page, game, shot):
         fail("the cells show %s at start" % shown)
     # The face the page brings, loaded for the first frame: its letters are drawn
     # in it, and its widest capitals fit a cell.
-    loaded = page.js("[...document.fonts].filter((f) => f.family.includes('Zorivek') && f.status === 'loaded')"
+    loaded = page.js(OWN_FACES + ".filter((f) => f.status === 'loaded')"
                      ".map((f) => f.weight + ' ' + f.unicodeRange)")
     if not any(face.startswith(("700", "bold")) and "U+4" in face.upper() for face in loaded):
         fail("the cells' face is not loaded: %s" % loaded)
@@ -173,6 +206,230 @@ def check_layout(page, game, shot):
                      " return [...'ЩШЖЮЫМФ'].map((l) => c.measureText(l).width); })()")
     if max(widths) > 29:
         fail("the widest capitals are %s pixels wide: more than a cell holds" % widths)
+
+
+# Every control that shows a letter or a digit, with its box and border in CSS
+# pixels of the viewport.
+SHOWING = """(() => [...document.querySelectorAll("#Form1 input, #Form1 button")]
+  .filter((control) => !control.hidden && (control.value || control.textContent)).map((control) => {
+    const box = control.getBoundingClientRect();
+    return [control.id, control.value || control.textContent, box.left, box.top, box.right, box.bottom,
+            parseFloat(getComputedStyle(control).borderLeftWidth)];
+  }))()"""
+# Capitals that reach above the others (Й, Ё), below the line (Щ, Д, Ц) or
+# across the cell, for empty cells that no button covers, in rows 0 and 2.
+TALL_AND_WIDE = dict(zip([3, 4, 5, 6, 7, 8, 21, 22, 23, 24, 25], "ЙЁЩДЦЖФШЮЫМ"))
+FACES = ("cells.woff2", "cells-latin.woff2", "digits.woff2")
+
+
+def next_frame(page):
+    page.js("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))")
+
+
+def check_faces_arrive(browser):
+    """A first visit over a slow network: the letters show before the page's
+    faces have come, and nothing moves when they do. The page, opened."""
+    if "hold requests" in browser.page.unable:
+        print("not checked in %s: the letters while the faces load: %s" % (browser.name,
+                                                                          browser.page.unable["hold requests"]))
+        return browser.open_game()
+    browser.page.hold_requests([browser.server.url + face for face in FACES])
+    game = browser.open_game(loaded=False)
+    page = Page(game)
+    places = page.js(CONTROLS)
+    waiting = page.js(OWN_FACES + ".filter((f) => f.status === 'loaded').length")
+    shot = game.screenshot()
+    if waiting:
+        fail("%d of the page's faces came though they were held" % waiting)
+    if darkest(game.cell_inside(shot, 0, 4)) >= 60 or darkest(game.cell_inside(shot, 1, 4)) >= 60:
+        fail("the letters do not show while the faces load")
+    if game.page.release_requests() < 1:
+        fail("the page asked for none of its faces")
+    wait_for("the cells' face", lambda: page.js(
+        "document.fonts.check('bold 24px \"Zorivek Narrow\"', 'АГ')"
+        " && " + OWN_FACES + ".some((f) => f.status === 'loaded')"), 20)
+    next_frame(page)
+
+    def box(c):
+        return c["left"], c["top"], c["width"], c["height"]
+    moved = [(a["id"], box(a), box(b)) for a, b in zip(places, page.js(CONTROLS)) if box(a) != box(b)]
+    if moved:
+        fail("controls moved as the faces came: %s" % moved[:5])
+    browser.run.wait_until_idle("the page to come up")
+    return game
+
+
+def button_marked(game, before, after, entry, face):
+    """How many pixels inside a button's border turned from one screenshot to the
+    next into a colour that stands out from its face."""
+    x, y = game.origin()
+    left, top = BUTTONS[entry]
+    box = (x + left + 1, y + top + 1, x + left + 32, y + top + 32)
+    return sum(1 for p, q in zip(before.crop(box).getdata(), after.crop(box).getdata())
+               if p != q and contrast(q, face) >= 3)
+
+
+def check_covered_focus(page, game, face=BUTTON_FACE, theme=""):
+    """While a covered cell has the focus, the button above it shows a mark and
+    stays on top: from the first Tab after the page opens, which goes to cell 0
+    under button 1, and for each of the nine."""
+    page.js("document.getElementById('Text1_80').focus()")
+    unfocused = game.screenshot()
+    page.js("document.getElementById('Command1').focus()")
+    for entry, covered in COVERED.items():
+        if entry == 1:
+            game.key("Tab")
+        else:
+            page.js("document.getElementById('%s').focus()" % cell(covered))
+        if page.focused() != cell(covered):
+            fail("%s has the focus, not the cell under button %d" % (page.focused(), entry))
+        next_frame(page)
+        marked = button_marked(game, unfocused, game.screenshot(), entry, face)
+        if marked < 30:
+            fail("%swith cell %d focused, button %d above it shows no mark: %d pixels" % (theme, covered, entry,
+                                                                                         marked))
+        found = page.js("(() => { const w = document.getElementById('Form1').getBoundingClientRect();"
+                        " return document.elementFromPoint(w.left + %d, w.top + %d).id; })()"
+                        % (BUTTONS[entry][0] + 16, BUTTONS[entry][1] + 16))
+        if found != "Command%d" % entry:
+            fail("with its cell focused, %s lies above button %d" % (found, entry))
+    page.js("document.getElementById('Command1').focus()")
+
+
+def open_page(browser):
+    """The page opened in a browser started for one look: its place found from
+    its own layout, whatever its colours."""
+    game = PageGame(browser.run, browser.page, browser.server)
+    page = Page(game)
+    browser.page.navigate(browser.server.url)
+    wait_for("the window", lambda: page.js("!!document.getElementById('Form1')"
+                                           " && document.fonts.status === 'loaded'"), 30)
+    next_frame(page)
+    left, top = page.window_box()[:2]
+    game.found_at = (math.ceil(left), math.ceil(top))
+    return page, game
+
+
+def check_text_fits(page, game, scale, condition):
+    """With larger text, every letter and digit whole within its cell or button,
+    the grid grown by `scale` with it, at its places, stacked as before."""
+    page.js("(() => { for (const [n, letter] of Object.entries(%s)) document.getElementById('Text1_' + n).value ="
+            " letter; document.activeElement.blur(); })()" % json.dumps(TALL_AND_WIDE))
+    width, height = page.window_box()[2:4]
+    if abs(width - 399 * scale) > 1 or abs(height - 336 * scale) > 1:
+        fail("with %s the window is %sx%s, not %sx%s" % (condition, width, height, 399 * scale, 336 * scale))
+    controls = {c["id"]: c for c in page.js(CONTROLS)}
+    places = {cell(n): (8 + 32 * column, 8 + 32 * row) for n, (row, column) in CELLS.items()}
+    places.update(("Command%d" % entry, place) for entry, place in BUTTONS.items())
+    for name, (x, y) in places.items():
+        c = controls[name]
+        if max(abs(c["left"] - x * scale), abs(c["top"] - y * scale), abs(c["width"] - 33 * scale),
+               abs(c["height"] - 33 * scale)) > 1:
+            fail("with %s, %s lies at %s" % (condition, name, (c["left"], c["top"], c["width"], c["height"])))
+    for entry, (x, y) in BUTTONS.items():
+        found = page.js("(() => { const w = document.getElementById('Form1').getBoundingClientRect();"
+                        " return document.elementFromPoint(w.left + %s, w.top + %s).id; })()"
+                        % ((x + 16) * scale, (y + 16) * scale))
+        if found != "Command%d" % entry:
+            fail("with %s, %s lies above button %d" % (condition, found, entry))
+    next_frame(page)
+    shot = game.screenshot().convert("L")
+    ratio = page.js("devicePixelRatio")
+    for name, text, left, top, right, bottom, border in page.js(SHOWING):
+        inside = shot.crop((math.ceil((left + border) * ratio), math.ceil((top + border) * ratio),
+                            math.floor((right - border) * ratio), math.floor((bottom - border) * ratio)))
+        ink = inside.point(lambda v: 255 if v < 50 else 0).getbbox()
+        if not ink:
+            fail("with %s, %s does not show its %r" % (condition, name, text))
+        # A glyph cut by its control's edge is inked up to it.
+        if min(ink[0], ink[1], inside.width - ink[2], inside.height - ink[3]) < 1:
+            fail("with %s, the %r of %s is cut: ink at %s within %sx%s" % (condition, text, name, ink, inside.width,
+                                                                          inside.height))
+
+
+def check_own_colours(page, game, theme):
+    """In the user's own colours (Windows' contrast themes, `forced-colors`): the
+    buttons stand out from the cells, the blocked area from the cells, and every
+    focus mark from what it is drawn on."""
+    if not page.js("matchMedia('(forced-colors: active)').matches"):
+        fail("the browser was not given the user's colours (%s)" % theme)
+    page.js("document.getElementById('Text1_80').focus()")
+    next_frame(page)
+    unfocused = game.screenshot()
+    x, y = game.origin()
+    # Inside cell 3, which is empty.
+    field = pixel(unfocused, x + 8 + 32 * 5 + 5, y + 8 + 5)
+    faces = {entry: game.button_face(unfocused, entry) for entry in BUTTONS}
+    for entry, face in faces.items():
+        if contrast(face, field) < 3:
+            fail("in %s colours, button %d's face %s is hardly told from a cell's %s" % (theme, entry, face, field))
+    # Row 0, columns 0 and 1, where no cell is.
+    blocked = list(unfocused.crop((x + 10, y + 10, x + 70, y + 38)).getdata())
+    apart = sum(1 for p in blocked if contrast(p, field) >= 3) / len(blocked)
+    if apart < 0.1:
+        fail("in %s colours, the blocked area is drawn as the cells are: %.0f %% of it stands out" % (theme,
+                                                                                                     apart * 100))
+    # A cell's own mark, inside it, and a button's.
+    page.js("document.getElementById('Text1_3').focus()")
+    next_frame(page)
+    box = (x + 8 + 32 * 5 + 1, y + 9, x + 8 + 32 * 5 + 32, y + 40)
+    marked = sum(1 for p, q in zip(unfocused.crop(box).getdata(), game.screenshot().crop(box).getdata())
+                 if p != q and contrast(q, field) >= 3)
+    if marked < 30:
+        fail("in %s colours, a focused cell shows no mark: %d pixels" % (theme, marked))
+    page.js("document.getElementById('Text1_15').focus()")
+    game.key("Tab")
+    if page.focused() != "Command2":
+        fail("Tab from cell 15 went to %s" % page.focused())
+    next_frame(page)
+    marked = button_marked(game, unfocused, game.screenshot(), 2, faces[2])
+    if marked < 30:
+        fail("in %s colours, a focused button shows no mark: %d pixels" % (theme, marked))
+    check_covered_focus(page, game, faces[1], "in %s colours, " % theme)
+
+
+def chromium_colours(page, theme):
+    """Chromium in the user's own colours, light or dark, or back in the page's
+    (None)."""
+    features = [{"name": "forced-colors", "value": "active"}, {"name": "prefers-color-scheme", "value": theme}]
+    page.page.call("Emulation.setEmulatedMedia", features=features if theme else [])
+
+
+def checker(variable):
+    path = os.environ.get(variable)
+    if not path or not os.path.exists(path):
+        fail("%s names no checker (%r): run the test through scripts/web.sh test" % (variable, path))
+    return path
+
+
+def check_axe(page, when):
+    """axe-core, every rule of it that is not experimental, best practices
+    included: no violation."""
+    if not page.js("typeof axe === 'object'"):
+        with open(checker("ZORIVEK_AXE"), encoding="utf-8") as source:
+            # As an expression, which every driver evaluates: axe puts itself on window.
+            page.js("(function () {\n" + source.read() + "\n; return 0; })()")
+    found = page.js("axe.run(document, {resultTypes: ['violations']}).then((r) => r.violations.map((v) =>"
+                    " v.id + ' (' + v.impact + '): ' + v.help + ' at ' + v.nodes.map((n) => n.target.join(' '))"
+                    ".join(', ')))")
+    if found:
+        fail("axe-core finds %s: %s" % (when, "; ".join(found)))
+
+
+def keep_markup(page, folder, name):
+    """The page as the browser now holds it, written out for the Nu Html Checker."""
+    path = os.path.join(folder, name + ".html")
+    with open(path, "w", encoding="utf-8") as out:
+        out.write("<!doctype html>\n" + page.js("document.documentElement.outerHTML") + "\n")
+    return path
+
+
+def check_markup_valid(paths):
+    """The Nu Html Checker finds no error in any of these pages."""
+    done = subprocess.run(["java", "-jar", checker("ZORIVEK_VNU"), "--errors-only", "--format", "gnu"] + paths,
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    if done.returncode != 0:
+        fail("the Nu Html Checker finds errors: %s" % (done.stderr.strip() or done.stdout.strip()))
 
 
 def check_tab_order(page, game):
@@ -202,8 +459,11 @@ def ask(page, game, entry, how):
     if page.value("InputBoxField") != "":
         fail("clue %d's field opens with %r" % (entry, page.value("InputBoxField")))
     labels = page.js("[...document.querySelectorAll('#InputBox button')].map((b) => b.textContent)")
-    if labels != ["OK", "Отмена"] or page.js("document.getElementById('InputBoxTitle').textContent") != "":
+    if labels != ["OK", "Отмена"]:
         fail("the dialog shows %s" % labels)
+    # Its title is empty, and a heading of nothing is no heading.
+    if page.js("document.querySelectorAll('#InputBox h1, #InputBox h2, #InputBox [role=heading]').length"):
+        fail("clue %d's dialog has a heading without a title" % entry)
 
 
 def reply(page, game, entry, text, way="Return"):
@@ -421,53 +681,190 @@ def check_computed(page, game):
     page.wait_closed("Escape")
 
 
-def check_update(game):
-    """A new build on the server: once the browser has looked for one, the page is
-    the new build's, and the old build's files are gone, though the browser's own
-    cache still holds them."""
-    page = Page(game)
-    wait_for("the service worker to keep the page",
-                     lambda: page.js("navigator.serviceWorker.controller !== null"), 30)
-    kept = page.js("caches.keys()")
-    if len(kept) != 1 or not kept[0].startswith("zorivek-" + VERSION + "-"):
-        fail("the service worker keeps %s" % kept)
-    for name, old, new in (("index.html", 'content="%s"' % VERSION, 'content="%s-next"' % VERSION),
-                           ("service-worker.js", kept[0], kept[0] + "-next")):
-        path = os.path.join(game.server.folder, name)
-        text = open(path, encoding="utf-8").read()
-        with open(path, "w", encoding="utf-8") as out:
-            out.write(text.replace(old, new))
-    page.js("navigator.serviceWorker.getRegistration().then((r) => r.update())")
-    wait_for("the new build's files alone to be kept",
-                     lambda: page.js("caches.keys()") == [kept[0] + "-next"], 30)
-    game.page.reload()
-    wait_for("the new build's page", lambda: page.js(
-        "document.querySelector('meta[name=version]').content") == VERSION + "-next", 30)
+def stage_worker(folder):
+    """The service worker made anew for a folder's files, as the build makes it."""
+    subprocess.run([sys.executable, os.path.join(SOURCE, "web", "offline_files.py"), folder,
+                    os.path.join(SOURCE, "web", "service-worker.js"), VERSION], check=True)
 
 
-def check_offline(game):
-    """With the server gone, the page comes back from the service worker's copy,
-    and plays: by keys alone, Tab from button 3 to button 4, and its reply."""
-    page = Page(game)
-    wait_for("the service worker to keep the page",
-                     lambda: page.js("navigator.serviceWorker.controller !== null"), 30)
-    game.server.stop()
-    game.page.reload()
-    wait_for("the window without the network", game.blue_corner, 30)
+def kept_builds(page):
+    """The offline copies on the origin: the builds they hold, by the folder."""
+    kept = {}
+    for name in page.js("caches.keys()"):
+        found = re.fullmatch(r"zorivek (\S+) (\S+)", name)
+        if not found:
+            fail("the origin keeps a cache %r" % name)
+        kept[found.group(1)] = found.group(2)
+    return kept
+
+
+# Looks for a new build and says how it went: the new worker's last state, or
+# "none" where the server has the same.
+UPDATE = """navigator.serviceWorker.getRegistration().then(async (registration) => {
+  await registration.update();
+  const worker = registration.installing;
+  if (!worker)
+    return "none";
+  return new Promise((done) => worker.addEventListener("statechange", () => {
+    if (worker.state === "activated" || worker.state === "redundant")
+      done(worker.state);
+  }));
+})"""
+
+
+def play_offline(page, game, url, entry, answer):
+    """The page opened at `url` without the network: it shows, and plays by keys
+    alone, Tab from the button before `entry`'s and Space, with its reply."""
+    game.page.navigate(url)
+    wait_for("the window without the network at " + url, game.blue_corner, 30)
     if page.focused() != "Command1":
         fail("offline, %s has the focus at start" % page.focused())
-    page.js("document.getElementById('Command3').focus()")
+    page.js("document.getElementById('Command%d').focus()" % (entry - 1))
     game.key("Tab", "space")
-    page.wait_for_dialog(4)
-    reply(page, game, 4, "конденсация")
-    if not solved(page, game, 4):
-        fail("offline, the right reply did not solve entry 4")
+    page.wait_for_dialog(entry)
+    reply(page, game, entry, answer)
+    if not solved(page, game, entry):
+        fail("offline at %s, the right reply did not solve entry %d" % (url, entry))
+
+
+def check_copies(game, browser_name):
+    """Two copies of the page in two folders of one server: each keeps its own
+    offline copy, and plays offline. A new build of one, half copied to the
+    server, is not taken for the new build: the old one stays and plays; once
+    whole, the new build replaces that folder's old files, and the other's stay.
+    One folder holds a file whose name a script's string and an address must
+    escape."""
+    page = Page(game)
+    root = tempfile.mkdtemp(prefix="copies-", dir=game.run.work)
+    for folder in ("a", "b"):
+        shutil.copytree(game.server.folder, os.path.join(root, folder))
+    odd = os.path.join("licences", "it's \"odd\" #1 & ü\\.txt")
+    with open(os.path.join(root, "b", odd), "w", encoding="utf-8") as out:
+        out.write("odd\n")
+    stage_worker(os.path.join(root, "b"))
+    game.server.start(root)
+    at = {folder: game.server.url + folder + "/" for folder in ("a", "b")}
+    for folder in ("a", "b"):
+        game.page.navigate(at[folder])
+        wait_for("the service worker to keep " + at[folder],
+                         lambda: page.js("navigator.serviceWorker.controller !== null"), 30)
+    before = kept_builds(page)
+    if sorted(before) != sorted(at.values()) or not all(b.startswith(VERSION + "-") for b in before.values()):
+        fail("the two copies are kept as %s" % before)
+    address = at["b"] + urllib.parse.quote(odd.replace(os.sep, "/"))
+    held = page.js("caches.open('zorivek %s %s').then((cache) => cache.match(%s)).then((r) => r && r.text())"
+                   % (at["b"], before[at["b"]], json.dumps(address)))
+    if held != "odd\n":
+        fail("the file named %r is kept as %r" % (odd, held))
+
+    # The new build: its page differs. Its worker reaches the server first.
+    new = os.path.join(root, "new")
+    shutil.copytree(os.path.join(root, "a"), new)
+    path = os.path.join(new, "index.html")
+    with open(path, encoding="utf-8") as text:
+        markup = text.read().replace('content="%s"' % VERSION, 'content="%s-next"' % VERSION)
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(markup)
+    stage_worker(new)
+    game.page.navigate(at["a"])
+    shutil.copy(os.path.join(new, "service-worker.js"), os.path.join(root, "a"))
+    state = page.js(UPDATE)
+    if state != "redundant" or kept_builds(page) != before:
+        fail("a half-copied build was taken for the new one: its worker %s, the copies %s" % (state,
+                                                                                            kept_builds(page)))
+    shutil.copy(path, os.path.join(root, "a"))
+    state = page.js(UPDATE)
+    after = kept_builds(page)
+    if state != "activated" or after[at["b"]] != before[at["b"]] or after[at["a"]] == before[at["a"]]:
+        fail("once whole, the new build made the worker %s and the copies %s, from %s" % (state, after, before))
+
+    # Without the network each folder plays its own build; in Chromium the second
+    # as an installed app starts, at its manifest's start_url.
+    game.server.stop()
+    play_offline(page, game, at["a"], 4, "конденсация")
+    if page.js("document.querySelector('meta[name=version]').content") != VERSION + "-next":
+        fail("offline, folder a shows the old build")
+    start = at["b"]
+    if browser_name == "chromium":
+        game.page.navigate(start)
+        start = check_installable(page, game)
+    play_offline(page, game, start, 6, "испарение")
+    if page.js("document.querySelector('meta[name=version]').content") != VERSION:
+        fail("offline, folder b shows the other build")
+
+
+def check_installable(page, game):
+    """The app to install, as Chromium sees it from the page open now: no reason
+    not to install it; an id, its icons of 192 and 512 pixels and a maskable one
+    made from the game's picture. Returns the address that the installed app
+    starts at, in the service worker's scope."""
+    errors = game.page.call("Page.getInstallabilityErrors")["installabilityErrors"]
+    if errors:
+        fail("Chromium would not install the page: %s" % errors)
+    found = game.page.call("Page.getAppManifest")
+    if found["errors"]:
+        fail("the manifest has errors: %s" % found["errors"])
+    manifest = json.loads(found["data"])
+    base = found["url"]
+    start, scope = urllib.parse.urljoin(base, manifest["start_url"]), urllib.parse.urljoin(base, manifest["scope"])
+    worker = page.js("navigator.serviceWorker.getRegistration().then((r) => r.scope)")
+    # One app of the origin's, whichever folder it is installed from: a relative
+    # id stands on the origin.
+    app = game.page.call("Page.getAppId").get("appId")
+    if not start.startswith(scope) or not start.startswith(worker) or app != urllib.parse.urljoin(
+            start, "/io.github.zorivek.Zorivek") or manifest.get("id") != "/io.github.zorivek.Zorivek":
+        fail("the app %s (%s in the manifest) starts at %s, in scope %s, kept offline for %s" % (
+            app, manifest.get("id"), start, scope, worker))
+    icons = {(icon["sizes"], icon.get("purpose", "any")): urllib.parse.urljoin(base, icon["src"])
+             for icon in manifest["icons"] if icon["type"] == "image/png"}
+    if sorted(icons) != [("192x192", "any"), ("512x512", "any"), ("512x512", "maskable")]:
+        fail("the manifest's icons are %s" % sorted(icons))
+    picture = urllib.parse.urljoin(base, next(i["src"] for i in manifest["icons"] if i["type"] == "image/svg+xml"))
+    for (sizes, purpose), address in icons.items():
+        size = int(sizes.split("x")[0])
+        # The picture drawn by the browser as the icon should show it, beside the
+        # icon itself: alike, but for the rasterisers' edges.
+        inset = size // 10 if purpose == "maskable" else 0
+        drawn = page.js(ICON_LIKE_PICTURE % (json.dumps(address), json.dumps(picture), size, inset))
+        if drawn["size"] != [size, size] or drawn["difference"] > 6 or drawn["corner"] != (
+                [0, 0, 255, 255] if purpose == "maskable" else [0, 0, 0, 0]):
+            fail("the %s icon %s is %s" % (purpose, address, drawn))
+    return start
+
+
+# An icon beside the game's picture drawn by the browser at the same size (in the
+# middle, `inset` from each side, for a maskable icon on its blue): its size, its
+# top left pixel, and the mean difference per colour.
+ICON_LIKE_PICTURE = """(async () => {
+  const load = (src) => new Promise((done, failed) => {
+    const image = new Image(); image.onload = () => done(image); image.onerror = failed; image.src = src; });
+  const [icon, picture] = await Promise.all([load(%s), load(%s)]);
+  const size = %d, inset = %d;
+  const draw = (paint) => {
+    const canvas = document.createElement("canvas"); canvas.width = canvas.height = size;
+    const context = canvas.getContext("2d"); paint(context);
+    return context.getImageData(0, 0, size, size).data;
+  };
+  const a = draw((c) => c.drawImage(icon, 0, 0, size, size));
+  const b = draw((c) => { if (inset) { c.fillStyle = "#0000ff"; c.fillRect(0, 0, size, size); }
+                          c.drawImage(picture, inset, inset, size - 2 * inset, size - 2 * inset); });
+  let difference = 0;
+  for (let i = 0; i < a.length; i++) difference += Math.abs(a[i] - b[i]);
+  return {size: [icon.naturalWidth, icon.naturalHeight], corner: [...a.slice(0, 4)],
+          difference: difference / a.length};
+})()"""
+
+
+# Phones' screens, landscape and portrait, in CSS pixels.
+PHONES = ((640, 360), (568, 320), (320, 568), (360, 640))
 
 
 def check_phone(game, browser_name):
-    """On a phone's screen the whole window shows without scrolling; a tap asks a
-    clue and puts the focus in the field, so that the on-screen keyboard opens;
-    what that keyboard commits, and keys typed, reach the field once each."""
+    """On a phone's screen, in either orientation, the whole window shows without
+    scrolling, as large as the screen lets it, and the longest clue's dialog
+    fits; a tap asks a clue and puts the focus in the field, so that the
+    on-screen keyboard opens; what that keyboard commits, and keys typed, reach
+    the field once each."""
     page = Page(game)
     # A phone from the page's next load on; served anew, as the page was stopped
     # for the offline check.
@@ -476,29 +873,38 @@ def check_phone(game, browser_name):
         print("not checked in %s: a phone: %s" % (browser_name, game.page.unable["phone"]))
         return
     game.page.navigate(game.server.url)
-    game.page.emulate(360, 640, 3, mobile=True)
-    game.page.reload()
-    wait_for("the window on the phone", lambda: page.js("!!document.getElementById('Form1')"), 30)
-    left, top, width, height, _, _ = page.window_box()
-    shown = page.js("[visualViewport.width, visualViewport.height, visualViewport.scale]")
-    if left < 0 or top < 0 or left + width > shown[0] or top + height > shown[1]:
-        fail("the window %s does not fit the phone's screen %s" % ((left, top, width, height), shown))
-    if not page.js("document.scrollingElement.scrollWidth <= innerWidth && "
-                   "document.scrollingElement.scrollHeight <= innerHeight"):
-        fail("the page scrolls on the phone")
-    box = blue_box(game.page.screenshot())
-    if not box or box[2] - box[0] < 1000:
-        fail("the phone shows the window %s pixels across, not its screen's width" % (box,))
+    for width, height in PHONES:
+        screen = "%dx%d" % (width, height)
+        game.page.emulate(width, height, 3, mobile=True)
+        # Opened anew: a reload keeps the scale that the screen before had.
+        game.page.navigate(game.server.url)
+        wait_for("the window on the phone", lambda: page.js("!!document.getElementById('Form1')"), 30)
+        next_frame(page)
+        left, top, window_width, window_height, _, _ = page.window_box()
+        shown = page.js("[visualViewport.width, visualViewport.height, visualViewport.scale]")
+        if left < 0 or top < 0 or left + window_width > shown[0] or top + window_height > shown[1]:
+            fail("the window %s does not fit the phone's screen %s (%s)" % (
+                (left, top, window_width, window_height), shown, screen))
+        if not page.js("document.scrollingElement.scrollWidth <= innerWidth && "
+                       "document.scrollingElement.scrollHeight <= innerHeight"):
+            fail("the page scrolls on the phone's screen of %s" % screen)
+        shot = game.page.screenshot()
+        box = blue_box(shot)
+        if not box or box[0] < 1 or box[1] < 1 or box[2] > shot.width - 1 or box[3] > shot.height - 1 \
+                or max((box[2] - box[0]) / shot.width, (box[3] - box[1]) / shot.height) < 0.85:
+            fail("the phone's screen of %s shows the window at %s of %s" % (screen, box, shot.size))
+        # By its keys: Firefox's phone misses some taps on a page shown larger
+        # than its layout.
+        ask(page, game, 7, "space")
+        dialog = page.js("(() => { const b = document.getElementById('InputBox').getBoundingClientRect();"
+                         " return [b.left, b.top, b.right, b.bottom]; })()")
+        if dialog[0] < 0 or dialog[1] < 0 or dialog[2] > shown[0] or dialog[3] > shown[1]:
+            fail("the dialog %s is cut by the phone's screen of %s, %s" % (dialog, screen, shown))
+        game.key("Escape")
+        page.wait_closed("Escape")
 
     for entry, word, commit in ((7, "кипение", True), (8, "топливо", False)):
-        centre = page.js("(() => { const b = document.getElementById('Command%d').getBoundingClientRect();"
-                         " return [b.left + b.width / 2, b.top + b.height / 2]; })()" % entry)
-        game.page.tap(*centre)
-        page.wait_for_dialog(entry)
-        box = page.js("(() => { const b = document.getElementById('InputBox').getBoundingClientRect();"
-                      " return [b.left, b.right]; })()")
-        if box[0] < 0 or box[1] > shown[0]:
-            fail("the dialog %s is cut by the phone's screen" % box)
+        tap_clue(page, game, entry)
         if commit:
             game.page.insert_text(word)
         else:
@@ -510,6 +916,13 @@ def check_phone(game, browser_name):
         if not page.hidden("Command%d" % entry):
             fail("the reply typed on the phone did not solve entry %d" % entry)
     game.page.emulate(*SCREEN)
+
+
+def tap_clue(page, game, entry):
+    centre = page.js("(() => { const b = document.getElementById('Command%d').getBoundingClientRect();"
+                     " return [b.left + b.width / 2, b.top + b.height / 2]; })()" % entry)
+    game.page.tap(*centre)
+    page.wait_for_dialog(entry)
 
 
 def check_zoom(game):
@@ -571,25 +984,46 @@ def check_all_solved(game):
         fail("with every clue solved, %d buttons are left and %d cells hold no one letter" % (left, empty))
 
 
+# Markup and script put into the page as an attacker's would be: markup with an
+# inline handler, a script by its text and by a text node, a handler by its
+# attribute. How each was taken: "taken", or the error thrown.
+INJECTIONS = """(() => {
+  const tried = {};
+  const attempt = (name, inject) => {
+    try { inject(); tried[name] = "taken"; } catch (error) { tried[name] = error.name; } };
+  attempt("markup", () => document.body.insertAdjacentHTML("beforeend",
+    '<img src="zorivek-192.png" onload="window.ranInline = 1">'));
+  attempt("script text", () => {
+    const script = document.createElement("script"); script.textContent = "window.ranInline = 2";
+    document.body.append(script); });
+  attempt("script node", () => {
+    const script = document.createElement("script"); script.append(document.createTextNode("window.ranInline = 3"));
+    document.body.append(script); });
+  attempt("handler", () => {
+    const image = document.createElement("img"); image.setAttribute("onload", "window.ranInline = 4");
+    image.src = "zorivek-192.png"; document.body.append(image); });
+  return tried;
+})()"""
+
+
 def check_policy(game):
-    """The page's policy stops script that is not the page's own, an inline
-    handler and an inline script alike, and says so."""
+    """The page's policy stops script that is not the page's own, and says so:
+    where the browser has trusted types, markup and a script's text are refused
+    as they are put in; whatever reaches the page never runs."""
     page = Page(game)
-    page.js("document.body.insertAdjacentHTML('beforeend', "
-            "'<img id=injected src=zorivek.png onload=\"window.ranInline = 1\">')")
-    page.js("(() => { const s = document.createElement('script'); s.textContent = 'window.ranInline = 2';"
-            " document.body.append(s); })()")
-    wait_for("the injected picture to load", lambda: page.js("document.getElementById('injected').complete"))
-    time.sleep(0.5)
+    tried = page.js(INJECTIONS)
+    refused = {"markup", "script text", "handler"}
+    if page.js("typeof trustedTypes === 'object'") and any(tried[name] != "TypeError" for name in refused):
+        fail("the page took untrusted markup or script: %s" % tried)
+    page.js("new Promise((done) => setTimeout(done, 500))")
     if page.js("window.ranInline") is not None:
         fail("the page ran inline script %s" % page.js("window.ranInline"))
-    reported = wait_for("the policy's reports of the blocked script", lambda: len(
-        [e for e in game.page.errors() if re.search(r"Content.Security.Policy|CSP", e)]) >= 2 or None, 10)
-    return reported
+    return wait_for("the policy's reports of the blocked script", lambda: len(
+        [e for e in game.page.errors() if e.startswith("Content-Security-Policy (")]) >= len(tried) or None, 10)
 
 
 def test(site, browser_name):
-    # Served from a copy, which the update check changes as a new build would.
+    # Served from a copy, which the checks may change as a new build would.
     work = tempfile.mkdtemp(prefix="zorivek-web-")
     try:
         served = os.path.join(work, "site")
@@ -600,30 +1034,50 @@ def test(site, browser_name):
         for folder, _, names in os.walk(served):
             for name in names:
                 os.utime(os.path.join(folder, name), (day_ago, day_ago))
-        played = play(served, browser_name)
+        markup = os.path.join(work, "markup")
+        os.mkdir(markup)
+        played = play(served, browser_name, markup)
+        if played:
+            play_for_low_vision(served, browser_name)
+            check_markup_valid([os.path.join(SOURCE, "web", "index.html"), os.path.join(site, "index.html")]
+                               + sorted(os.path.join(markup, name) for name in os.listdir(markup)))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if played:
         summary("the page played in %s" % played)
 
 
-def play(site, browser_name):
+def play(site, browser_name, markup):
     with Browser(browser_name, site) as browser:
         if not playable(browser.page, browser_name):
             return None
-        game = browser.open_game()
+        game = check_faces_arrive(browser)
         page = Page(game)
         check_page(page)
         shot = game.screenshot()
         check_first_look(game, shot)
         check_layout(page, game, shot)
+        check_axe(page, "at rest")
+        keep_markup(page, markup, "at-rest")
         check_tab_order(page, game)
+        check_covered_focus(page, game)
+        if browser_name == "chromium":
+            for theme in ("light", "dark"):
+                chromium_colours(page, theme)
+                check_own_colours(page, game, theme)
+            chromium_colours(page, None)
+        ask(page, game, 3, "click")
+        check_axe(page, "with the dialog open")
+        keep_markup(page, markup, "dialog")
+        game.key("Escape")
+        page.wait_closed("Escape")
         check_dialog(page, game)
+        check_axe(page, "after a solve")
+        keep_markup(page, markup, "solved")
         check_hidden_button(page, game)
         check_markup(page, game)
         check_accessibility(page, game)
-        check_update(game)
-        check_offline(game)
+        check_copies(game, browser_name)
         check_phone(game, browser_name)
         check_zoom(game)
         check_all_solved(game)
@@ -634,6 +1088,39 @@ def play(site, browser_name):
             fail("the page's console shows errors: %s" % errors)
         check_policy(game)
     return described(browser_name, browser.page)
+
+
+# Larger text, by the browsers' own settings, and how much larger the grid grows
+# with it; Firefox's text-only zoom has no counterpart in Chromium.
+LARGER_TEXT = (
+    ("Firefox's text-only zoom at 200 %",
+     {"firefox": {"browser.zoom.full": False, "browser.display.os-zoom-behavior": 2, "ui.textScaleFactor": 200}}, 2),
+    ("a minimum font size of 24 px",
+     {"firefox": {"font.minimum-size.x-cyrillic": 24}, "chromium": {"webkit": {"webprefs": {"minimum_font_size": 24}}}},
+     1),
+)
+# Firefox in the user's own colours, as its settings give them: Chromium is given
+# them by the protocol (chromium_colours).
+FIREFOX_COLOURS = {
+    theme: {"browser.display.document_color_use": 2, "browser.display.use_system_colors": False,
+            "browser.display.background_color": background, "browser.display.foreground_color": foreground}
+    for theme, background, foreground in (("light", "#ffffff", "#000000"), ("dark", "#000000", "#ffffff"))}
+
+
+def play_for_low_vision(site, browser_name):
+    """The page in a browser started for each setting of a low-vision pupil's."""
+    for condition, preferences, scale in LARGER_TEXT:
+        if browser_name in preferences:
+            with Browser(browser_name, site, preferences=preferences[browser_name]) as browser:
+                page, game = open_page(browser)
+                check_text_fits(page, game, scale, condition)
+        else:
+            print("not checked in %s: %s, which it has no setting for" % (browser_name, condition))
+    if browser_name == "firefox":
+        for theme, preferences in FIREFOX_COLOURS.items():
+            with Browser(browser_name, site, preferences=preferences) as browser:
+                page, game = open_page(browser)
+                check_own_colours(page, game, theme)
 
 
 if __name__ == "__main__":
