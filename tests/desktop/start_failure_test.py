@@ -6,13 +6,12 @@ opened, the toolkit's own words on what went wrong after that line.
 Usage: python3 -m tests.desktop.start_failure_test ZORIVEK"""
 import os
 import secrets
-import select
 import struct
 import subprocess
-import tempfile
 import time
 
-from ..harness.run import PASSED_THROUGH, die_with_parent, fail, main
+from ..harness.display import XDisplay
+from ..harness.run import PASSED_THROUGH, Run, fail, main
 
 NO_DISPLAY = "zorivek: found no display to open the window on (%s)"
 NOT_OPENED = "zorivek: could not open the window (%s); the toolkit said:"
@@ -53,34 +52,19 @@ def write_cookie(path):
                    + field(secrets.token_bytes(16)))
 
 
-def start_refusing_server(work):
-    """An X server that takes only clients with its cookie; its display and process."""
-    cookie = os.path.join(work, "cookie")
+def start_refusing_server(run):
+    """An X server that takes only clients with its cookie; its display and cookie."""
+    cookie = os.path.join(run.work, "cookie")
     write_cookie(cookie)
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-auth", cookie, "-nolisten", "tcp"],
-                              pass_fds=(write,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n") and select.select([read], [], [], 20)[0]:
-        chunk = os.read(read, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read)
-    if not number.strip():
-        server.kill()
-        fail("Xvfb did not start")
-    display = ":" + number.decode().strip()
+    run.env["XAUTHORITY"] = cookie
+    display = XDisplay(run, ["-auth", cookie]).name
     # Refused without the cookie, and so for that alone.
     for authority, refused in ((cookie, False), ("/nonexistent", True)):
         env = {"PATH": os.environ["PATH"], "DISPLAY": display, "XAUTHORITY": authority}
         if (subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode != 0) != refused:
-            server.kill()
             fail("the X server on %s %s a client %s its cookie" % (display, "took" if refused else "refused",
                                                                   "without" if refused else "with"))
-    return display, cookie, server
+    return display, cookie
 
 
 def absent_display():
@@ -122,16 +106,11 @@ def check(game, extra, line, told, values):
 
 
 def test(game):
-    with tempfile.TemporaryDirectory() as work:
-        runtime = os.path.join(work, "runtime")
-        os.mkdir(runtime, 0o700)
-        refusing, cookie, server = start_refusing_server(work)
-        try:
-            values = {"runtime": runtime, "absent": absent_display(), "refusing": refusing, "cookie": cookie}
-            failures = [failure for failure in (check(game, *case, values) for case in CASES) if failure]
-        finally:
-            server.kill()
-            server.wait()
+    with Run() as run:
+        refusing, cookie = start_refusing_server(run)
+        values = {"runtime": run.env["XDG_RUNTIME_DIR"], "absent": absent_display(), "refusing": refusing,
+                  "cookie": cookie}
+        failures = [failure for failure in (check(game, *case, values) for case in CASES) if failure]
     if failures:
         fail("\n".join(failures))
     print("no-display test passed: %d settings, each told as it went wrong" % len(CASES))

@@ -53,13 +53,15 @@ class XScreen:
 
 
 class XDisplay:
-    """A private Xvfb of the run's, with -noreset so that its keymap lasts."""
+    """A private Xvfb of the run's, with -noreset so that its keymap lasts, and
+    with `arguments` of the test's (-auth, say: then the run's environment names
+    the key that lets its clients in)."""
 
-    def __init__(self, run):
+    def __init__(self, run, arguments=()):
         self.run_ = run
         read, write = os.pipe()
         run.spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp",
-                   "-noreset"], pass_fds=(write,), log="xvfb.log")
+                   "-noreset", *arguments], pass_fds=(write,), log="xvfb.log")
         os.close(write)
         number = b""
         deadline = time.monotonic() + 20
