@@ -32,28 +32,25 @@ void Game::OnInputBoxClosed(std::u16string_view reply)
     const int entry = std::exchange(askedEntry, 0);
     if (entry == 0)
         return;
-    // An earlier word still to be said is said now; its focus is no longer wanted,
-    // as the player has asked another clue since.
-    if (const std::optional<Closed> earlier = std::exchange(closed, std::nullopt); earlier && earlier->solved)
-        view.Announce(SolvedMessage(earlier->entry));
     Answer = reply;
-    closed = Closed{entry, false};
-    closed->solved = TryAnswer(entry, Answer, view);
+    closed.push_back({entry, false});
+    closed.back().solved = TryAnswer(entry, Answer, view);
 }
 
 void Game::OnInputBoxGone()
 {
-    const std::optional<Closed> done = std::exchange(closed, std::nullopt);
-    if (!done)
+    if (closed.empty())
         return;
-    if (done->solved)
-        view.Announce(SolvedMessage(done->entry));
-    // A dialog opened meanwhile has the keys.
-    if (askedEntry != 0)
+    const Closed done = closed.front();
+    closed.pop_front();
+    if (done.solved)
+        view.Announce(SolvedMessage(done.entry));
+    // A dialog opened meanwhile has the keys; a later close moves the focus itself.
+    if (askedEntry != 0 || !closed.empty())
         return;
-    const Control button = ButtonControl(done->entry);
-    const Control next = done->solved
-        ? NextFocusAfterReveal(done->entry, [this](int entry) { return view.ClueButtonShown(entry); })
+    const Control button = ButtonControl(done.entry);
+    const Control next = done.solved
+        ? NextFocusAfterReveal(done.entry, [this](int entry) { return view.ClueButtonShown(entry); })
         : button;
     const std::optional<Control> focused = view.FocusedControl();
     // Where the player has put the focus, it stays.

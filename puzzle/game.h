@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "rules.h"
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,10 +42,10 @@ public:
     void OnClueButtonClick(int entry);
     // The dialog's reply: its text on OK, empty on Cancel.
     void OnInputBoxClosed(std::u16string_view reply);
-    // Once the closed dialog has gone from what screen readers see: a solved word
-    // is said, and the focus goes on to the next clue, or back to the button,
-    // unless the player has moved it meanwhile. A window whose dialog waits gets
-    // this at once.
+    // Once a closed dialog has gone from what screen readers see, once for each
+    // close, in order: a solved word is said, and the focus goes on to the next
+    // clue, or back to the button, unless the player has moved it meanwhile or
+    // asked another clue since. A window whose dialog waits gets this at once.
     void OnInputBoxGone();
 
     // The latest reply, whichever button asked for it.
@@ -56,12 +57,12 @@ private:
     GameView& view;
     std::u16string Answer;
     int askedEntry = 0;
-    // A reply that has closed its dialog, whose end is still to come.
+    // The replies that have closed their dialogs, whose ends are still to come.
     struct Closed {
         int entry;
         bool solved;
     };
-    std::optional<Closed> closed;
+    std::deque<Closed> closed;
 };
 
 }  // namespace puzzle

@@ -238,16 +238,29 @@ TEST_F(LaterReply, aDialogOpenedBeforeTheWordIsSaidNeitherDropsItNorLosesItsFocu
     EXPECT_EQ(game.AskedEntry(), 6);
 }
 
-TEST_F(LaterReply, aWordStillUnsaidWhenTheNextDialogClosesIsSaidFirst)
+TEST_F(LaterReply, twoClosesBeforeEitherIsGoneEachSayTheirWordInTurnAndTheLastMovesTheFocus)
 {
     window.Press(game, 5);
     game.OnInputBoxClosed(u"снег");
     window.Press(game, 6);
     game.OnInputBoxClosed(u"испарение");
     game.OnInputBoxGone();
+    game.OnInputBoxGone();
     EXPECT_EQ(window.calls,
-              Joined({Asked(5), Revealed(5), Asked(6), {{"say", 0, u"Слово 5 разгадано: СНЕГ"}}, Revealed(6),
+              Joined({Asked(5), Revealed(5), Asked(6), Revealed(6), {{"say", 0, u"Слово 5 разгадано: СНЕГ"}},
                       {{"say", 0, u"Слово 6 разгадано: ИСПАРЕНИЕ"}, {"focus button", 7, {}}}}));
+}
+
+TEST_F(LaterReply, aWrongReplyAfterASolveLeavesTheWordSaidAndTheFocusOnItsOwnButton)
+{
+    window.Press(game, 5);
+    game.OnInputBoxClosed(u"снег");
+    window.Press(game, 6);
+    game.OnInputBoxClosed(u"вода");
+    game.OnInputBoxGone();
+    game.OnInputBoxGone();
+    EXPECT_EQ(window.calls, Joined({Asked(5), Revealed(5), Asked(6), {{"say", 0, u"Слово 5 разгадано: СНЕГ"}},
+                                    {{"focus button", 6, {}}}}));
 }
 
 TEST(Game, aDialogThatFailsToOpenLeavesTheButtonsWorking)

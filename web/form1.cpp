@@ -82,7 +82,31 @@ void OnCancel(val event)
     pageWindow->OnInputBoxClosed(false);
 }
 
-// A press on the page behind the dialog lands on the dialog's backdrop, which
+// Escape, which a dialog shown without showModal() takes no cancel event for;
+// and Tab in the moment before the page behind is inert, which would take the
+// focus out to it.
+void OnDialogKey(val event)
+{
+    const std::string key = event["key"].as<std::string>();
+    if (key == "Escape" && !event["isComposing"].as<bool>())
+        OnCancel(event);
+    else if (key == "Tab" && !val::global("document").call<val>("getElementById", val("Form1"))["inert"].as<bool>())
+        event.call<void>("preventDefault");
+}
+
+void OnInputBoxShown(int entry)
+{
+    pageWindow->OnInputBoxShown(entry);
+}
+
+// Once the browser has drawn the frame that shows the dialog, and has told
+// screen readers of its focus.
+void OnFrameShown(int entry, val)
+{
+    val::global("setTimeout").call<void>("call", val::global(), Handler("OnInputBoxShown", entry), 0);
+}
+
+// A press on the page behind the dialog lands on the dialog's cover, which
 // would take the focus from the field, as would a press on the dialog beside its
 // controls: the keys stay where they were.
 void OnPressOutside(val event)
@@ -111,6 +135,9 @@ EMSCRIPTEN_BINDINGS(zorivek)
     emscripten::function("OnReply", &OnReply);
     emscripten::function("OnFieldKey", &OnFieldKey);
     emscripten::function("OnCancel", &OnCancel);
+    emscripten::function("OnDialogKey", &OnDialogKey);
+    emscripten::function("OnInputBoxShown", &OnInputBoxShown);
+    emscripten::function("OnFrameShown", &OnFrameShown);
     emscripten::function("OnPressOutside", &OnPressOutside);
     emscripten::function("OnInputBoxGone", &OnInputBoxGone);
     emscripten::function("OnNoOfflineCopy", &OnNoOfflineCopy);
@@ -118,7 +145,8 @@ EMSCRIPTEN_BINDINGS(zorivek)
 
 Form1::Form1(val page)
     : document(val::global("document")), window(Element(document, "div", "Form1")), inputBox(val::null()),
-      inputTitle(val::null()), inputPrompt(val::null()), inputField(val::null()), notice(val::null())
+      inputTitle(val::null()), inputPrompt(val::null()), inputField(val::null()), inputNotice(val::null()),
+      notice(val::null())
 {
     pageWindow = this;
     window.set("className", val("window"));
@@ -130,6 +158,7 @@ Form1::Form1(val page)
         SetCellText(initial.cell, std::u16string_view(&initial.letter, 1));
 
     notice = Element(document, "div", "notice");
+    notice.set("className", val("notice"));
     notice.call<void>("setAttribute", val("role"), val("status"));
     CreateInputBox();
 
@@ -205,6 +234,7 @@ void Form1::CreateInputBox()
     inputField.call<void>("setAttribute", val("autocorrect"), val("off"));
     inputField.call<void>("setAttribute", val("aria-labelledby"), val("InputBoxPrompt"));
     inputBox.call<void>("setAttribute", val("aria-describedby"), val("InputBoxPrompt"));
+    inputBox.call<void>("setAttribute", val("aria-modal"), val("true"));
     val buttons = Element(document, "div", nullptr);
     buttons.set("className", val("buttons"));
     val ok = Element(document, "button", "InputBoxOK");
@@ -215,11 +245,15 @@ void Form1::CreateInputBox()
     cancel.set("textContent", Text(u"Отмена"));
     buttons.call<void>("append", ok, cancel);
     // The title joins them only where there is one: SetInputBoxTitle.
-    inputBox.call<void>("append", inputPrompt, inputField, buttons);
+    inputNotice = Element(document, "div", "InputBoxNotice");
+    inputNotice.set("className", val("notice"));
+    inputNotice.call<void>("setAttribute", val("role"), val("status"));
+    inputBox.call<void>("append", inputPrompt, inputField, buttons, inputNotice);
     Listen(ok, "click", Handler("OnReply", true));
     Listen(cancel, "click", Handler("OnReply", false));
     Listen(inputField, "keydown", Handler("OnFieldKey"));
     Listen(inputBox, "cancel", Handler("OnCancel"));
+    Listen(inputBox, "keydown", Handler("OnDialogKey"));
 }
 
 // A heading with nothing in it would still be offered to a screen reader.
@@ -266,7 +300,9 @@ void Form1::FocusControl(puzzle::Control control)
 
 void Form1::Announce(std::u16string_view text)
 {
-    notice.set("textContent", Text(text));
+    // Behind a dialog opened since, which screen readers no longer see past, the
+    // word is said in the dialog.
+    (game.AskedEntry() == 0 ? notice : inputNotice).set("textContent", Text(text));
 }
 
 void Form1::OnClueButtonClick(int entry)
@@ -284,16 +320,36 @@ std::optional<std::u16string> Form1::ShowInputBox(std::u16string_view prompt, st
     // Said once: Chromium rebuilds the page behind a closing dialog and would
     // read out again whatever the live region still held.
     notice.set("textContent", val(""));
+    inputNotice.set("textContent", val(""));
     // Nothing for the dialog to give the focus back to as it closes: the focus
     // comes back only once the dialog is gone (OnInputBoxGone).
     const val opener = document["activeElement"];
     if (!opener.isNull())
         opener.call<void>("blur");
-    // In the page only while open, see OnInputBoxClosed.
+    // In the page only while open, see OnInputBoxClosed. Shown, and its field
+    // focused, within the player's press or tap, so that a phone opens its
+    // keyboard.
     document["body"].call<void>("append", inputBox);
-    inputBox.call<void>("showModal");
+    inputBox.call<void>("show");
     inputField.call<void>("focus");
+    // Not showModal(), and the page behind inert only after the next frame
+    // (OnInputBoxShown): Firefox takes the page behind a modal or inert dialog
+    // out of what screen readers see, and where that reaches Orca before the
+    // focus does, Orca, whose place was there, moves into the field silently and
+    // stays in browse mode, where the letters typed are its commands; and
+    // showModal() a moment later rebuilds the dialog's own accessibles, whose
+    // focus Orca then hears for an object already gone. Until the page behind is
+    // inert, the dialog's cover (zorivek.css) takes every press on it, and
+    // OnDialogKey keeps Tab in the dialog.
+    val::global("requestAnimationFrame").call<void>("call", val::global(),
+                                                    Handler("OnFrameShown", game.AskedEntry()));
     return std::nullopt;
+}
+
+void Form1::OnInputBoxShown(int entry)
+{
+    if (game.AskedEntry() == entry)
+        window.set("inert", true);
 }
 
 void Form1::OnInputBoxClosed(bool confirmed)
@@ -306,12 +362,21 @@ void Form1::OnInputBoxClosed(bool confirmed)
     // Out of the page, not only hidden, so that Orca in Chromium learns that the
     // field it was in is gone, and speaks the control that takes the focus next.
     inputBox.call<void>("remove");
+    window.set("inert", false);
+    // The live region put in anew: Orca 43 in Chromium, whose place was the field
+    // just gone, takes it for its place, and then speaks the focus coming back;
+    // with no new place there, it moves to the focus without a word.
+    window["parentNode"].call<void>("append", notice);
     game.OnInputBoxClosed(reply);
-    // The focus and the word said a moment later, in a task of their own: a
-    // browser puts the page behind a closing dialog back into what screen readers
-    // see first (Firefox would miss the live region's text otherwise), and the
-    // word's letters are written while no cell has the focus, never read as keys.
-    val::global("setTimeout").call<void>("call", val::global(), Handler("OnInputBoxGone"), 100);
+    // The focus and the word said a moment later, in a task of their own, one for
+    // each close: a browser puts the page behind a closing dialog back into what
+    // screen readers see first (Firefox would miss the live region's text
+    // otherwise), and the word's letters are written while no cell has the focus,
+    // never read as keys. A third of a second: Orca 48 passes over a status's
+    // text that comes within 0.1 s of other text changes (the page coming back,
+    // the letters written), and Orca 43 in Chromium, still busy with the page,
+    // would miss the focus coming back to the same button.
+    val::global("setTimeout").call<void>("call", val::global(), Handler("OnInputBoxGone"), 300);
 }
 
 void Form1::OnInputBoxGone()

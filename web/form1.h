@@ -21,8 +21,8 @@ public:
 
     void HideClueButton(int entry) override;
     void SetCellText(int cell, std::u16string_view text) override;
-    // Opens the modal dialog and returns at once: the reply comes with the
-    // dialog's closing, to OnInputBoxClosed.
+    // Opens the dialog, modal in effect (the page behind inert), and returns at
+    // once: the reply comes with the dialog's closing, to OnInputBoxClosed.
     std::optional<std::u16string> ShowInputBox(std::u16string_view prompt, std::u16string_view title,
                                                 std::u16string_view spokenName) override;
     bool ClueButtonShown(int entry) const override;
@@ -33,7 +33,9 @@ public:
     // The page's events, through the handlers that the constructor binds.
     void OnClueButtonClick(int entry);
     void OnInputBoxClosed(bool confirmed);
-    // A moment after the dialog closed, once screen readers have seen it go.
+    // A frame after the dialog showed: the page behind it inert.
+    void OnInputBoxShown(int entry);
+    // A moment after each close, once screen readers have seen the dialog go.
     void OnInputBoxGone();
 
 private:
@@ -54,6 +56,8 @@ private:
     emscripten::val inputTitle;
     emscripten::val inputPrompt;
     emscripten::val inputField;
+    // The dialog's own live region, for a word solved just before it opened.
+    emscripten::val inputNotice;
     // Where a solved word is said: a live region, which screen readers read unasked.
     emscripten::val notice;
 };

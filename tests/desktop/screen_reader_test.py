@@ -1,8 +1,11 @@
 """A blind player's game, by keys alone, with Orca reading it aloud: what Orca
 says is taken from speech-dispatcher's log and checked step by step. Another
 Orca of the same user runs throughout, as the player's own would, and must
-neither keep the test's from starting nor be ended by it.
-Usage: python3 -m tests.desktop.screen_reader_test ZORIVEK CLOSE_WINDOW"""
+neither keep the test's from starting nor be ended by it. Keys come as a Russian
+keyboard sends them: by their keycodes, in the layout `us,ru` with the Russian
+group locked, or `ru` alone. What Orca leaves out, its own debug log must show
+the cause of.
+Usage: python3 -m tests.desktop.screen_reader_test ZORIVEK CLOSE_WINDOW [us,ru|ru]"""
 import contextlib
 import os
 import re
@@ -12,8 +15,10 @@ import sys
 import tempfile
 import time
 
+from ..exemptions import judge, left_out_in, missing_from
 from ..harness.desktop import Desktop
 from ..harness.run import Failure, die_with_parent, fail, main, summary, wait_for
+from ..harness.session import log_by_step
 
 # Clue 2 ends in a blank of its own, which shows where Orca reads on after it.
 CLUE_2 = "2. Физическая величина , измеряемая Джоулях. "
@@ -21,10 +26,13 @@ SOLVED_2 = "Слово 2 разгадано: ЭНЕРГИЯ"
 TYPED, TYPED_WORD = "the right word typed", "энергия"
 
 
-# Orca 48 leaves this out in some runs: it handles a key it hears late, after the
-# dialog that the key opened has become the active window, and takes the dialog's
-# field as already announced. There it is reported, not required.
-UNSTEADY_ON_ORCA_48 = {CLUE_2 + " text"}
+# What Orca leaves out whatever the game does (tests/exemptions.py), with the line
+# of its debug log that shows why.
+LEFT_OUT = {
+    # Orca 48 may hear the key that opened the dialog late, after the dialog has
+    # become the active window, and then moves into its field without a word.
+    (None, 48, "opened"): (CLUE_2 + " text", r"Changing locus of focus from .* to \[[^]]*\]\. Notify: False", False),
+}
 
 
 def echoed_key(text):
@@ -61,30 +69,32 @@ def tabs(count):
     return [("Tab", None)] * count
 
 
-# One row a step: what the player does, what Orca must then say (each text a part
-# of some utterance), and what it must not say.
+# One row a step: what the player does, its kind, what Orca must then say (each
+# text a part of some utterance), and what it must not say.
 STEPS = [
-    ("start", [], ["Зоривек", "Вопрос 1", "1. Переход вещества"], []),
-    ("Tab to the first cell, under button 1", tabs(1), ["Слово 1, буква 1 из 9, под кнопкой 1"], []),
-    ("Tab to the keyword's first letter", tabs(2), ["Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"], []),
-    ("Tab to the cell under button 2", tabs(7), ["Слово 2, буква 1 из 7, под кнопкой 2"], []),
-    ("Tab on to button 2", tabs(7), ["Вопрос 2", CLUE_2.strip()], []),
-    ("Space opens clue 2", [("space", None)], ["Вопрос 2 dialog", CLUE_2 + " text"], []),
-    ("a wrong reply", [("type", "энергии"), ("Return", None)], ["Вопрос 2"], ["разгадано"]),
-    ("Space again", [("space", None)], ["Вопрос 2 dialog"], []),
-    ("Cancel", [("Escape", None)], ["Вопрос 2"], ["разгадано"]),
-    ("Space once more", [("space", None)], ["Вопрос 2 dialog"], []),
-    (TYPED, [("type", TYPED_WORD)], ["я"], []),
-    ("Return on it", [("Return", None)], [SOLVED_2, "Вопрос 3"], []),
-    ("round to a revealed cell", tabs(17), ["Слово 2, буква 1 из 7", "Э"], ["под кнопкой 2"]),
+    ("start", [], None, ["Зоривек", "Вопрос 1", "1. Переход вещества"], []),
+    ("Tab to the first cell, under button 1", tabs(1), None, ["Слово 1, буква 1 из 9, под кнопкой 1"], []),
+    ("Tab to the keyword's first letter", tabs(2), None, ["Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"],
+     []),
+    ("Tab to the cell under button 2", tabs(7), None, ["Слово 2, буква 1 из 7, под кнопкой 2"], []),
+    ("Tab on to button 2", tabs(7), None, ["Вопрос 2", CLUE_2.strip()], []),
+    ("Space opens clue 2", [("space", None)], "opened", ["Вопрос 2 dialog", CLUE_2 + " text"], []),
+    ("a wrong reply", [("type", "энергии"), ("Return", None)], None, ["Вопрос 2"], ["разгадано"]),
+    ("Space again", [("space", None)], None, ["Вопрос 2 dialog"], []),
+    ("Cancel", [("Escape", None)], None, ["Вопрос 2"], ["разгадано"]),
+    ("Space once more", [("space", None)], None, ["Вопрос 2 dialog"], []),
+    (TYPED, [("type", TYPED_WORD)], None, ["я"], []),
+    ("Return on it", [("Return", None)], None, [SOLVED_2, "Вопрос 3"], []),
+    ("round to a revealed cell", tabs(17), None, ["Слово 2, буква 1 из 7", "Э"], ["под кнопкой 2"]),
 ]
 
 
 class Reader:
     """The player's side: keys from outside, and what Orca says after each."""
 
-    def __init__(self, game, screen_reader):
+    def __init__(self, game, display, screen_reader):
         self.game = game
+        self.display = display
         self.screen_reader = screen_reader
         self.heard = 0
 
@@ -96,7 +106,7 @@ class Reader:
         # (keyEventError … NoReply): a key that moved nothing is pressed again.
         before = self.focused()
         for _ in range(3):
-            self.game.key(key)
+            self.display.press(key)
             try:
                 wait_for("the focus to move", lambda: self.focused() != before, 3)
                 return
@@ -108,13 +118,13 @@ class Reader:
         for _ in range(3):
             # At a person's pace: Qt's bridge hands each key to the screen reader
             # and waits for its answer.
-            self.game.screen.type(text, delay=0.25)
+            self.display.type_keys(text, delay=0.25)
             try:
                 wait_for("the reply in the field", lambda: self.focused()[1] == text, 3)
                 return
             except Failure:
                 sys.stderr.write("the field reads %r; typing again\n" % (self.focused()[1],))
-                self.game.key("ctrl+a", "BackSpace")
+                self.display.press("ctrl+a", "BackSpace")
         fail("the field never read %r" % text)
 
     def do(self, key, text):
@@ -122,10 +132,10 @@ class Reader:
             self.type_reply(text)
         elif key == "Return":
             # The dialog closes: nothing in the game may change focus before that.
-            self.game.key("Return")
+            self.display.press("Return")
             wait_for("the dialog to close", lambda: self.game.dialog() is None, 10)
         elif key in ("space", "Escape"):
-            self.game.key(key)
+            self.display.press(key)
             wait_for("the dialog to " + ("open" if key == "space" else "close"),
                      lambda: (self.game.dialog() is None) != (key == "space"), 10)
         else:
@@ -158,21 +168,23 @@ class Reader:
         return said
 
 
-def test(path, close_helper):
-    with other_orca(), Desktop("openbox", screen_reader=True, keys="энергиюя") as desktop:
+def test(path, close_helper, layout="us,ru"):
+    if layout not in ("us,ru", "ru"):
+        fail("no such layout: " + layout)
+    with other_orca(), Desktop("openbox", screen_reader=True, layout=layout) as desktop:
+        desktop.display.russian_keyboard(alone=layout == "ru")
         game = desktop.start_game(path, read_fields=True)
-        reader = Reader(game, desktop.screen_reader)
-        transcript = []
+        reader = Reader(game, desktop.display, desktop.screen_reader)
+        transcript, judged, starts = [], [], []
         version = desktop.screen_reader.version
-        unsteady = UNSTEADY_ON_ORCA_48 if version >= 48 else set()
-        for step, keys, expected, unexpected in STEPS:
+        for step, keys, kind, expected, unexpected in STEPS:
+            starts.append(time.time())
             for key, text in keys:
                 reader.do(key, text)
-            said = reader.expect(step, [part for part in expected if part not in unsteady], unexpected)
-            missed = [part for part in expected if part in unsteady and not any(part in text for text, _ in said)]
-            if missed:
-                print("%s: Orca %d left out %r, saying %r" % (step, version, missed,
-                                                              [text for text, _ in said]))
+            left_out = {part for part, _, _ in left_out_in(LEFT_OUT, None, version, kind)}
+            said = reader.expect(step, [part for part in expected if part not in left_out], unexpected)
+            texts = [text for text, _ in said]
+            judged.append((step, kind, expected, missing_from(texts, expected), texts))
             transcript.append((step, said))
 
         # The right reply is told once, and no letter of the word is read as a key.
@@ -188,19 +200,26 @@ def test(path, close_helper):
         if unechoed:
             fail("typing %r, Orca echoed no %r: it said %r" % (TYPED_WORD, unechoed, [t for t, _ in typed]))
 
+        desktop.display.check_keymap()
         languages = sorted({language for _, said in transcript for _, language in said})
         print("Orca's voices: %s" % ", ".join(languages))
-        summary("Orca %d read the desktop game" % version)
         for step, said in transcript:
             print("%s: %s" % (step, " | ".join(text for text, _ in said)))
+        # Orca ends at once while the game it reads is there; once the game has
+        # gone, it waits on it past any time-out.
+        pieces = log_by_step(desktop.screen_reader.end(), starts)
         game.close_window(close_helper)
         game.expect_exit(0)
+        failures = judge(LEFT_OUT, None, version, judged, pieces)
+        if failures:
+            fail("; ".join(failures))
         # Every question the screen reader asked found what it asked about.
         # Qt 6.8 tells of an event it does not send when Orca asks for it: no question.
         unanswered = [line for line in desktop.log("game.log").splitlines()
                       if "qt.accessibility" in line and "Subscription string not handled" not in line]
         if unanswered:
             fail("the accessibility bridge failed %d times, first: %s" % (len(unanswered), unanswered[0]))
+        summary("Orca %d read the desktop game, typed on %s" % (version, layout))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 """The browsers that the harness plays the web build in, each by the name a test
 gives it, and the static web server on 127.0.0.1 that serves them the page."""
+import contextlib
 import os
 import re
+import signal
 import subprocess
 import sys
 
@@ -32,11 +34,11 @@ def start_browser(run, name, headless=True, accessibility=False, preferences=Non
     argv, env = command(run.work, os.geteuid() == 0, headless=headless, accessibility=accessibility,
                         preferences=preferences)
     log = name + ".log"
-    run.spawn(argv, env=dict(run.env, **env), log=log, new_session=True)
+    process = run.spawn(argv, env=dict(run.env, **env), log=log, new_session=True)
     address = wait_for("the browser's remote protocol", lambda: address_in(run.log(log)), 60)
     page = page_class(address)
     run.on_close(page.close)
-    return page
+    return page, process
 
 
 class Server:
@@ -72,15 +74,17 @@ class Browser(OnItsOwnRun):
     manager gives the browser's window the focus, and with it the X server's
     keys, with a session bus and Orca."""
 
-    def __init__(self, name, site, headless=None, screen_reader=False, preferences=None):
+    def __init__(self, name, site, headless=None, screen_reader=False, preferences=None, layout=None):
         self.name = name
         self.site = site
         self.headless = (not screen_reader if headless is None else headless) and name in HEADLESS
         if screen_reader and self.headless:
             fail("a screen reader reads a browser on the X server, not a headless one")
         self.wants_screen_reader = screen_reader
-        # The browser's own settings for the run, as its command takes them.
+        # The browser's own settings for the run, as its command takes them, and
+        # the X server's keyboard layout from the start.
         self.preferences = preferences
+        self.layout = layout
         self.run = Run()
         self.env = self.run.env
         self.display = self.screen_reader = None
@@ -88,14 +92,25 @@ class Browser(OnItsOwnRun):
     def start(self):
         if not self.headless:
             self.display = XDisplay(self.run)
+            if self.layout:
+                # Before anything else starts, as a session has it.
+                self.display.set_layout(self.layout)
             session.start_bus(self.run)
             self.display.start_window_manager("openbox")
             if self.wants_screen_reader:
                 self.screen_reader = session.ScreenReader(self.run)
-        self.page = start_browser(self.run, self.name, self.headless, accessibility=self.wants_screen_reader,
-                                  preferences=self.preferences)
+        self.page, self.process = start_browser(self.run, self.name, self.headless,
+                                                accessibility=self.wants_screen_reader, preferences=self.preferences)
         self.page.emulate(*SCREEN)
         self.server = Server(self.run, self.site)
+
+    def end_screen_reader(self):
+        """Ends the browser, then Orca; Orca's debug log, whole."""
+        self.page.close()
+        with contextlib.suppress(OSError):
+            os.killpg(self.process.pid, signal.SIGKILL)
+        self.process.wait()
+        return self.screen_reader.end()
 
     def open_game(self, loaded=True):
         """The page opened, once its window is painted; where `loaded`, once the

@@ -15,7 +15,8 @@ class Desktop(OnItsOwnRun):
     """A context: the run, its X display with the chosen desktop on it, and what
     else the test asked for; the game is started on it with start_game."""
 
-    def __init__(self, desktop="none", bus=True, runtime_dir=True, keys="", screen_reader=False, wine_prefix=None):
+    def __init__(self, desktop="none", bus=True, runtime_dir=True, keys="", screen_reader=False, wine_prefix=None,
+                 layout=None):
         if desktop not in DESKTOPS:
             fail("no such desktop: " + desktop)
         if screen_reader and not bus:
@@ -25,6 +26,8 @@ class Desktop(OnItsOwnRun):
         self.keys = keys
         self.wants_screen_reader = screen_reader
         self.wine_prefix = wine_prefix
+        # The X server's keyboard layout from the start, where asked (set_layout).
+        self.layout = layout
         self.run = Run(runtime_dir=runtime_dir)
         self.env = self.run.env
         self.screen_reader = None
@@ -40,6 +43,9 @@ class Desktop(OnItsOwnRun):
             self.display.russian_layout()
         elif self.keys:
             self.display.add_keys(self.keys)
+        if self.layout:
+            # Before anything else starts, as a session has it.
+            self.display.set_layout(self.layout)
         if self.bus:
             session.start_bus(self.run)
         if self.desktop == "wayland":

@@ -1,6 +1,8 @@
 """The X display of a run: a private Xvfb, the window managers and the nested
-Wayland compositor that tests put on it, its keyboard, what it says of its
-windows, and a screen for the player: its pixels, the pointer and keys."""
+Wayland compositor that tests put on it, its keyboard (an XKB layout of a
+person's, its keys pressed by their keycodes), what it says of its windows, and
+a screen for the player: its pixels, the pointer and keys."""
+import ctypes
 import glob
 import os
 import re
@@ -52,6 +54,127 @@ class XScreen:
         self.display.run("xdotool", "type", "--delay", str(round(delay * 1000)), text)
 
 
+class Keyboard:
+    """The X server's keyboard as a person's is: a layout of XKB's own, and keys
+    pressed by their keycodes (through XTest), with Shift for a key's second
+    level. Unlike xdotool, it never remaps a key for a letter the layout lacks,
+    nor switches the layout's group around each key: a letter the active group
+    has no key for is a failure."""
+
+    CORE_KEYBOARD = 0x100  # XkbUseCoreKbd
+    MODIFIERS = {"shift": "Shift_L", "ctrl": "Control_L", "alt": "Alt_L", "super": "Super_L"}
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtest = ctypes.CDLL("libXtst.so.6")
+        self.xkb = ctypes.CDLL("libxkbcommon.so.0")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XkbKeycodeToKeysym.restype = ctypes.c_ulong
+        self.x11.XkbKeycodeToKeysym.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_int]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XkbLockGroup.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint]
+        self.x11.XkbGetState.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_void_p]
+        self.x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                              ctypes.POINTER(ctypes.c_int)]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.xkb.xkb_keysym_to_utf32.restype = ctypes.c_uint32
+        self.xkb.xkb_keysym_to_utf32.argtypes = [ctypes.c_uint32]
+        self.display = self.x11.XOpenDisplay(display.encode())
+        if not self.display:
+            fail("no X display " + display)
+
+    def close(self):
+        if self.display:
+            self.x11.XCloseDisplay(self.display)
+            self.display = None
+
+    def group(self):
+        """The layout's active group: 0 for the first layout of setxkbmap's list."""
+        state = (ctypes.c_ubyte * 18)()  # XkbStateRec; its first byte is the group
+        self.x11.XkbGetState(self.display, self.CORE_KEYBOARD, state)
+        return state[0]
+
+    def lock_group(self, group):
+        """As a person's Alt+Shift leaves it: the group stays until changed again."""
+        self.x11.XkbLockGroup(self.display, self.CORE_KEYBOARD, group)
+        self.x11.XSync(self.display, 0)
+        wait_for("the keyboard's group %d" % group, lambda: self.group() == group, 5)
+
+    def _keys(self):
+        low, high = ctypes.c_int(), ctypes.c_int()
+        self.x11.XDisplayKeycodes(self.display, ctypes.byref(low), ctypes.byref(high))
+        return range(low.value, high.value + 1)
+
+    def find(self, wanted, group=None):
+        """(keycode, level) of the first key whose keysym in the group (the active
+        one unless told) is `wanted`, a keysym's number or a predicate on it; a key
+        of a single group (Tab, Return, the modifiers), which every group shares,
+        counts too. None where the layout has no such key."""
+        group = self.group() if group is None else group
+        matches = wanted if callable(wanted) else (lambda keysym: keysym == wanted)
+        for keycode in self._keys():
+            for level in (0, 1):
+                keysym = self.x11.XkbKeycodeToKeysym(self.display, keycode, group, level)
+                if not keysym and group:
+                    if self.x11.XkbKeycodeToKeysym(self.display, keycode, group, 0):
+                        continue  # the key has a group of its own here, with nothing at this level
+                    keysym = self.x11.XkbKeycodeToKeysym(self.display, keycode, 0, level)
+                if keysym and matches(keysym):
+                    return keycode, level
+        return None
+
+    def keysym(self, name):
+        keysym = self.x11.XStringToKeysym(name.encode())
+        if not keysym:
+            fail("no keysym named %r" % name)
+        return keysym
+
+    def _tap(self, keycodes, hold=0.02):
+        """Presses the keys in order and lets them go in reverse."""
+        for keycode in keycodes:
+            self.xtest.XTestFakeKeyEvent(self.display, keycode, 1, 0)
+            self.x11.XSync(self.display, 0)
+        time.sleep(hold)
+        for keycode in reversed(keycodes):
+            self.xtest.XTestFakeKeyEvent(self.display, keycode, 0, 0)
+        self.x11.XSync(self.display, 0)
+
+    def _chord(self, held, keycode, level):
+        shift = self.find(self.keysym("Shift_L"))[0]
+        codes = []
+        for name in held:
+            found = self.find(self.keysym(self.MODIFIERS.get(name, name)))
+            if not found:
+                fail("the layout has no key %s" % name)
+            codes.append(found[0])
+        if level == 1 and shift not in codes:
+            codes.append(shift)
+        return codes + [keycode]
+
+    def press(self, name):
+        """A key by its keysym's name, with modifiers as in "ctrl+a"."""
+        *held, last = name.split("+")
+        # A shortcut's letter by the key that carries it in the first group, as a
+        # person presses Ctrl and the key marked A with the Russian group on.
+        found = self.find(self.keysym(last)) or (held and self.find(self.keysym(last), 0))
+        if not found:
+            fail("the layout's group %d has no key %s" % (self.group(), last))
+        self._tap(self._chord(held, *found))
+
+    def type(self, text, delay=0.12):
+        """Each letter by the key that gives it in the active group."""
+        for letter in text:
+            found = self.find(lambda keysym: self.xkb.xkb_keysym_to_utf32(keysym) == ord(letter))
+            if not found:
+                fail("the layout's group %d has no key for %r" % (self.group(), letter))
+            self._tap(self._chord([], *found))
+            time.sleep(delay)
+
+
 class XDisplay:
     """A private Xvfb of the run's, with -noreset so that its keymap lasts, and
     with `arguments` of the test's (-auth, say: then the run's environment names
@@ -84,11 +207,55 @@ class XDisplay:
         wait_for("Xvfb to take clients",
                  lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0)
         self.screen = XScreen(self)
+        # The layout that set_layout() gave the server, and the keyboard on it.
+        self.layout = None
+        self.keyboard = None
 
     def run(self, *command, check=True):
         return self.run_.run(*command, env=self.env, check=check)
 
     # The keyboard --------------------------------------------------------------
+
+    def set_layout(self, layout):
+        """An XKB layout list of setxkbmap's, its first group active; press() and
+        type_keys() then go by its keycodes, as a keyboard sends them."""
+        self.run("setxkbmap", "-layout", layout)
+        self.layout = layout
+        if not self.keyboard:
+            self.keyboard = Keyboard(self.name)
+            self.run_.on_close(self.keyboard.close)
+
+    def russian_keyboard(self, alone=False):
+        """The keyboard a Russian pupil has: `us,ru` with the Russian group locked,
+        as Alt+Shift leaves it, or with `alone` the layout `ru` alone. Where a
+        page's address is typed first in Latin letters, set it after: on `ru`
+        alone no key gives one."""
+        layout = "ru" if alone else "us,ru"
+        if self.layout != layout:
+            self.set_layout(layout)
+        self.keyboard.lock_group(0 if alone else 1)
+        self.check_keymap()
+
+    def check_keymap(self, letters="энергия"):
+        """Fails where the X server's keymap gives the letters by remapped keys
+        (U+04xx keysyms, as xdotool's type and add_keys make them), not by the
+        layout's own Cyrillic keysyms."""
+        keymap = self.run("xkbcomp", "-xkb", self.name, "-")
+        remapped = sorted({letter for letter in letters if re.search(r"\bU%04X\b" % ord(letter), keymap, re.I)})
+        if remapped:
+            fail("the keymap holds remapped keys for %r" % "".join(remapped))
+        if "Cyrillic_e" not in keymap:
+            fail("the keymap has no Russian layout")
+
+    def press(self, *names, delay=0.15):
+        """Keys by their keysyms' names, as the keyboard of set_layout() sends them."""
+        for name in names:
+            self.keyboard.press(name)
+            time.sleep(delay)
+
+    def type_keys(self, text, delay=0.12):
+        """Text by the keys of the keyboard's active group, one key a letter."""
+        self.keyboard.type(text, delay)
 
     def add_keys(self, letters):
         """xdotool types a letter missing from the keymap by remapping a key on the

@@ -1,11 +1,13 @@
 """The session of a run: its own D-Bus session bus, the accessibility bus on it,
 what the game tells a screen reader over AT-SPI, and Orca, whose speech is read
 from speech-dispatcher's log."""
+import contextlib
 import importlib
 import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -120,11 +122,11 @@ def write_orca_settings(home, **general):
 
 class ScreenReader:
     """Orca on the run's accessibility bus, speaking through speech-dispatcher into
-    a log and no sound card: what it says is read from that log. With `debug`,
-    Orca's own debug log is kept too, where it tells why a key or a focus went
-    unsaid."""
+    a log and no sound card: what it says is read from that log. Its own debug
+    log is kept too, where it tells how it took each key and each focus, and so
+    why one went unsaid; it holds the log's last lines until it ends (end)."""
 
-    def __init__(self, run, debug=False):
+    def __init__(self, run):
         self.run = run
         home = run.env["HOME"]
         self.speech_log = os.path.join(run.work, "speech")
@@ -145,8 +147,9 @@ class ScreenReader:
         # or another run's, and --replace would end those: it runs where it sees
         # only its own processes. The session bus is the run's own, so no Orca of
         # the desktop's is on it.
-        command = own_processes(["orca"] + (["--debug-file=" + self.debug_log] if debug else []))
+        command = own_processes(["orca", "--debug-file=" + self.debug_log])
         orca = run.spawn(command, log="orca.log")
+        self.process = orca
         try:
             self._wait_for_speech(orca, "orca.log")
         except Exception:
@@ -157,7 +160,8 @@ class ScreenReader:
             sys.stderr.write("Orca is silent; starting it again. Its log:\n%s\n" % run.log("orca.log")[-2000:])
             orca.kill()
             orca.wait()
-            self._wait_for_speech(run.spawn(command, log="orca-again.log"), "orca-again.log")
+            self.process = run.spawn(command, log="orca-again.log")
+            self._wait_for_speech(self.process, "orca-again.log")
 
     def _wait_for_speech(self, orca, log):
         """Waits until the screen reader speaks; fails at once, in its own words,
@@ -191,8 +195,39 @@ class ScreenReader:
                     said.append((text, language))
         return said
 
-    def debug_lines(self, pattern):
-        """The lines of Orca's debug log that match: where it says why."""
-        if not os.path.exists(self.debug_log):
-            return []
-        return [line.rstrip() for line in open(self.debug_log, errors="replace") if re.search(pattern, line)]
+    def end(self, seconds=20):
+        """Ends Orca as its user would, and gives its debug log, whole where Orca
+        ends in time: it holds the log's last lines until it ends, and whatever it
+        reads must have gone first (a busy browser keeps it past its time-out)."""
+        if self.process.poll() is None:
+            # Orca is the first process of its namespace, a child of unshare.
+            with open("/proc/%d/task/%d/children" % (self.process.pid, self.process.pid)) as children:
+                for pid in children.read().split():
+                    with contextlib.suppress(OSError):
+                        os.kill(int(pid), signal.SIGTERM)
+            try:
+                self.process.wait(timeout=seconds)
+            except subprocess.TimeoutExpired:
+                sys.stderr.write("Orca did not end within %d s of SIGTERM: its log's last lines may be missing\n"
+                                 % seconds)
+                self.process.kill()
+                self.process.wait()
+        return open(self.debug_log, errors="replace").read()
+
+
+def log_by_step(log, starts):
+    """Orca's debug log cut into one piece a step: from the first key event of the
+    step (as Orca stamps it, in seconds since the epoch, as time.time() counts)
+    on."""
+    pieces = [[] for _ in starts]
+    step = -1
+    stamp = re.compile(r"^\s+(?:time|timestamp)=([\d.]+)")
+    for line in log.splitlines():
+        found = stamp.match(line)
+        if found:
+            at = float(found.group(1))
+            while step + 1 < len(starts) and at >= starts[step + 1]:
+                step += 1
+        if step >= 0:
+            pieces[step].append(line)
+    return ["\n".join(piece) for piece in pieces]

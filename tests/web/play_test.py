@@ -30,7 +30,7 @@ from ..harness.chromium import ChromiumPage
 from ..harness.display import SCREEN
 from ..harness.game import BUTTONS, TITLE, PageGame
 from ..harness.pixels import BLUE, BUTTON_FACE, WHITE, blue_box, darkest, pixel
-from ..harness.run import fail, main, summary, wait_for
+from ..harness.run import Failure, fail, main, summary, wait_for
 from ..scenes import ANSWERS, CLUES, check_first_look, check_row_four_shows_snow
 
 VERSION = "1.00"
@@ -653,9 +653,9 @@ def check_accessibility(page, game):
              and n.get("name", {}).get("value") == CLUES[3]]
     if len(field) != 1:
         fail("the dialog's field is not named by its clue")
-    # The page behind the dialog is out of reach.
-    if any(n.get("name", {}).get("value") == "Вопрос 4" and not n.get("ignored") for n in nodes):
-        fail("the page behind the dialog is offered while it is open")
+    # The page behind the dialog is out of reach, a frame after the dialog shows.
+    wait_for("the page behind the dialog to leave what a screen reader is offered", lambda: not any(
+        n.get("name", {}).get("value") == "Вопрос 4" and not n.get("ignored") for n in page.page.ax_tree()), 3)
     game.key("Escape")
     page.wait_closed("Escape")
 
@@ -679,6 +679,55 @@ def check_computed(page, game):
         fail("the open dialog is given as %s, its field as %s" % (computed("#InputBox"), computed("#InputBoxField")))
     game.key("Escape")
     page.wait_closed("Escape")
+
+
+# Pressed in the same task as the key that closes a dialog, before the page has
+# settled: what the player does in that moment, and what must then hold.
+QUICK_MOVES = [
+    # Another clue asked right after a right reply: its word is still said, in the
+    # new dialog, whose field keeps the focus.
+    ("another clue asked", 3, "отвердевание", "document.getElementById('Command4').click()",
+     "document.getElementById('InputBoxNotice')?.textContent === 'Слово 3 разгадано: ОТВЕРДЕВАНИЕ'"
+     " && document.activeElement.id === 'InputBoxField'"
+     " && document.getElementById('InputBoxPrompt').textContent.startsWith('4. ')"),
+    # A cell clicked right after a wrong reply keeps the focus.
+    ("a cell clicked", 4, "снег", "document.getElementById('Text1_30').focus()",
+     "document.activeElement.id === 'Text1_30' && !document.getElementById('InputBox')"),
+]
+
+
+def check_quick_moves(page, game):
+    """The page behind takes no press from the moment the dialog shows, before it
+    has become modal; and what the player does right after a dialog closes is
+    never undone by the page settling: no word left unsaid, no focus taken."""
+    # Where a press on the page would land, asked as the field takes the focus,
+    # in the key's own task.
+    page.js("document.addEventListener('focusin', function asked(event) {"
+            " if (event.target.id !== 'InputBoxField') return;"
+            " document.removeEventListener('focusin', asked, true);"
+            " const at = (id) => { const b = document.getElementById(id).getBoundingClientRect();"
+            " return document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2); };"
+            " window.pressedAtOnce = [at('Command9'), at('Form1')].map((e) => e && e.closest('#InputBox') ? 'dialog'"
+            " : e && (e.id || e.tagName)); }, true)")
+    ask(page, game, 3, "space")
+    landed = page.js("window.pressedAtOnce")
+    if landed != ["dialog", "dialog"]:
+        fail("as the dialog showed, a press on button 9 and on the window would have gone to %s" % landed)
+    game.key("Escape")
+    page.wait_closed("Escape")
+    for what, entry, text, then, holds in QUICK_MOVES:
+        ask(page, game, entry, "click")
+        type_any(page, game, text)
+        page.js("(() => { document.getElementById('InputBoxField').dispatchEvent(new KeyboardEvent('keydown',"
+                " {key: 'Enter', bubbles: true, cancelable: true})); %s; })()" % then)
+        time.sleep(0.6)
+        if not page.js(holds):
+            fail("%s right after clue %d's dialog closed: then the focus is on %s, the notices hold %r" % (
+                what, entry, page.focused(), page.js("[...document.querySelectorAll('.notice')].map((n) => "
+                                                     "n.textContent)")))
+        if page.dialog_open():
+            game.key("Escape")
+            page.wait_closed("Escape")
 
 
 def stage_worker(folder):
@@ -909,7 +958,10 @@ def check_phone(game, browser_name):
             game.page.insert_text(word)
         else:
             game.type(word)
-        if page.value("InputBoxField") != word:
+        try:
+            # Firefox's input method commits a moment later.
+            wait_for("the reply in the field on the phone", lambda: page.value("InputBoxField") == word, 5)
+        except Failure:
             fail("on the phone the field holds %r for %r" % (page.value("InputBoxField"), word))
         game.key("Return")
         page.wait_closed("Return")
@@ -1077,6 +1129,7 @@ def play(site, browser_name, markup):
         check_hidden_button(page, game)
         check_markup(page, game)
         check_accessibility(page, game)
+        check_quick_moves(page, game)
         check_copies(game, browser_name)
         check_phone(game, browser_name)
         check_zoom(game)

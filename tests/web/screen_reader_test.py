@@ -2,67 +2,75 @@
 in Chromium, Firefox or WebKitGTK's MiniBrowser on the test's X display: what
 Orca says after each step is taken from speech-dispatcher's log and checked, as
 on the desktop (tests/desktop/screen_reader_test.py), where the browsers let Orca
-say it.
-Usage: python3 -m tests.web.screen_reader_test SITE_FOLDER chromium|firefox|webkit"""
+say it; what they do not, Orca's own debug log must show the cause of.
+Keys come as a Russian keyboard sends them: by their keycodes, in the layout
+`us,ru` with the Russian group locked, or `ru` alone.
+Usage: python3 -m tests.web.screen_reader_test SITE_FOLDER chromium|firefox|webkit [us,ru|ru]"""
 import os
 import re
 import time
 
+from ..exemptions import judge, left_out_in, missing_from, spaced
 from ..harness.browsers import Browser, described, playable
-from ..harness.run import fail, main, summary, wait_for
-from ..harness.session import write_orca_settings
+from ..harness.run import Failure, fail, main, summary, wait_for
+from ..harness.session import log_by_step, write_orca_settings
 from ..scenes import CLUES
 
 CLUE_2, CLUE_3 = CLUES[2], CLUES[3]
 SOLVED_2 = "Слово 2 разгадано: ЭНЕРГИЯ"
 
-# What Orca 43 leaves out in one browser, whatever the page does:
-# - Chromium tells it a Cyrillic key by the key's X name ("U+044D", "Cyrillic_e"),
-#   which Orca takes for no letter, and echoes none;
-# - Chromium: a focus that comes back to the button after the dialog closes
-#   reaches Orca while its last place, the dialog's field, is already gone; Orca
-#   then moves there without a word;
-# - Firefox takes the page behind the open dialog out of its tree first, and
-#   Orca moves silently to the field that already has the focus;
-# - WebKitGTK 2.50 sends no AT-SPI event when the text of a live region changes
-#   (nor of any text that cannot be edited), and Orca 43's script for it has no
-#   live regions: a solved word is never told.
-# These are reported, not required.
+# What a browser or Orca leaves out whatever the page does (tests/exemptions.py),
+# each with the line of Orca's debug log that shows why.
 LEFT_OUT = {
-    "chromium": {"typed letters", "back on the button"},
-    "firefox": {"dialog opened"},
-    "webkit": {"solved word"},
+    # Chromium hands Orca 43 a Cyrillic key under the key's X name (`ru`), or
+    # under the first group's keysym (`us,ru`: "apostrophe" for э); Orca 43 echoes
+    # no such name, or the Latin one. Orca 48 reads the keys from the X server.
+    ("chromium", 43, "typed"): ("letters", r"event_string=\((?:Cyrillic_\w+|[!-~])\)", True),
+    # The focus comes back to the button once the dialog is gone; where Orca 43's
+    # web script finds no place in the page for its last one, the field just gone,
+    # it moves to the button without a word ("Setting locusOfFocus to existing
+    # locusOfFocus" follows).
+    ("chromium", 43, "back"): (None, r"Changing locusOfFocus from \[[^]]*\] to \[push button \| Вопрос \d\]\. "
+                               r"Notify: False", False),
+    # Chromium tells of the field's caret before its focus; where Orca 48 takes
+    # the caret first, it moves into the field without a word, and the focus then
+    # finds it there.
+    ("chromium", 48, "opened"): (None, r"Editable object is not \(yet\) the locus of focus", False),
+    # Orca 48 speaks a dialog that the focus enters by the dialog's text (its
+    # prompt), not by its name and role (speech_generator.py, _generate_dialog).
+    (None, 48, "opened"): ("dialog", r"_generate_new_ancestors: \[\[\d\. ", True),
+    # WebKitGTK 2.50 sends no AT-SPI event when the text of a live region changes
+    # (nor of any text that cannot be edited), and Orca 43's script for it has no
+    # live regions: a solved word is never told.
+    ("webkit", 43, "solved"): (SOLVED_2, r"Script is <orca\.scripts\.toolkits\.WebKitGtk\.script", True),
 }
-
-
-def says(part, text):
-    """Whether an utterance holds the words, however its blanks run: WebKit trims
-    a name's blanks where the other browsers keep them."""
-    return " ".join(part.split()) in " ".join(text.split())
 
 
 def tabs(count):
     return [("Tab", None)] * count
 
 
-# One row a step: what the player does, what Orca must then say (each text a part
-# of some utterance), what it must not say, and what the step's words stand for
-# where a browser leaves them out (LEFT_OUT): all of them, or each by its text.
+# One row a step: what the player does, its kind, what Orca must then say (each
+# text a part of some utterance; "letters": each letter typed, echoed), and what it
+# must not say.
+OPENED = ("opened", ["dialog", CLUE_2 + " entry"])
+# Orca in browse mode takes a letter on one of its quick-navigation keys for a
+# command ("No more tables."), and the letter never reaches the field.
+BROWSED = ["No more"]
 STEPS = [
-    ("Tab to the first cell, under button 1", tabs(1), ["Слово 1, буква 1 из 9, под кнопкой 1"], [], None),
-    ("Tab to the keyword's first letter", tabs(2), ["Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"], [],
-     None),
-    ("Tab on to button 2", tabs(14), ["Слово 2, буква 1 из 7, под кнопкой 2", "Вопрос 2", CLUE_2.strip()], [], None),
-    ("Space opens clue 2", [("space", None)], ["Вопрос 2 dialog", CLUE_2 + " entry"], [], "dialog opened"),
-    ("a wrong reply typed", [("type", "энергии")], ["э", "н", "и"], [], "typed letters"),
-    ("Return on it", [("Return", None)], ["Вопрос 2"], ["разгадано"], "back on the button"),
-    ("Space again", [("space", None)], ["Вопрос 2 dialog"], [], "dialog opened"),
-    ("Cancel", [("Escape", None)], ["Вопрос 2"], ["разгадано"], "back on the button"),
-    ("Space once more", [("space", None)], ["Вопрос 2 dialog"], [], "dialog opened"),
-    ("the right word typed", [("type", "энергия")], ["я"], [], "typed letters"),
-    ("Return on it, right", [("Return", None)], [SOLVED_2, "Вопрос 3", CLUE_3], [], {SOLVED_2: "solved word"}),
-    ("Space on button 3", [("space", None)], ["Вопрос 3 dialog"], ["разгадано"], "dialog opened"),
-    ("Cancel on 3", [("Escape", None)], ["Вопрос 3"], ["разгадано"], "back on the button"),
+    ("Tab to the first cell, under button 1", tabs(1), None, ["Слово 1, буква 1 из 9, под кнопкой 1"], []),
+    ("Tab to the keyword's first letter", tabs(2), None, ["Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"], []),
+    ("Tab on to button 2", tabs(14), None, ["Слово 2, буква 1 из 7, под кнопкой 2", "Вопрос 2", CLUE_2.strip()], []),
+    ("Space opens clue 2", [("space", None)], *OPENED, []),
+    ("a wrong reply typed", [("type", "энергии")], "typed", ["letters"], BROWSED),
+    ("Return on it", [("Return", None)], "back", ["Вопрос 2"], ["разгадано"]),
+    ("Space again", [("space", None)], *OPENED, []),
+    ("Cancel", [("Escape", None)], "back", ["Вопрос 2"], ["разгадано"]),
+    ("Space once more", [("space", None)], *OPENED, []),
+    ("the right word typed", [("type", "энергия")], "typed", ["letters"], BROWSED),
+    ("Return on it, right", [("Return", None)], "solved", [SOLVED_2, "Вопрос 3", CLUE_3], []),
+    ("Space on button 3", [("space", None)], "opened", ["dialog", CLUE_3 + " entry"], ["разгадано"]),
+    ("Cancel on 3", [("Escape", None)], "back", ["Вопрос 3"], ["разгадано"]),
 ]
 
 
@@ -72,6 +80,7 @@ class Player:
 
     def __init__(self, browser):
         self.browser = browser
+        self.display = browser.display
         self.screen_reader = browser.screen_reader
         self.heard = 0
 
@@ -84,15 +93,17 @@ class Player:
     def dialog_open(self):
         return self.js("!!document.getElementById('InputBox')?.open")
 
-    def keys(self, *names):
-        self.browser.display.screen.key(*names, delay=0.15)
-
-    def open_page(self):
-        """As a person opens it: the address typed, Return; the page then has the
-        keys, on button 1."""
-        self.keys("ctrl+l")
-        self.browser.display.screen.type(self.browser.server.url, delay=0.04)
-        self.keys("Return")
+    def open_page(self, layout):
+        """As a person opens it: the address typed in Latin letters, Return; the
+        page then has the keys, on button 1. Then the Russian layout, for the
+        rest."""
+        # MiniBrowser's address field and toolbar take the keys as xdotool sends
+        # them: sent by keycode alone, its toolbar's last Tab leaves the keys with
+        # the toolbar though the page has the focus, and the page hears no key.
+        keys = self.display.screen if self.browser.name == "webkit" else self.display
+        keys.key("ctrl+l") if keys is self.display.screen else keys.press("ctrl+l")
+        (keys.type if keys is self.display.screen else keys.type_keys)(self.browser.server.url, 0.04)
+        keys.key("Return") if keys is self.display.screen else keys.press("Return")
         wait_for("the focus on button 1", lambda: self.focused() == "Command1", 30)
         if self.browser.name == "webkit":
             # MiniBrowser leaves the keys in its address field: Tab goes on past its
@@ -100,38 +111,42 @@ class Player:
             for _ in range(8):
                 if self.js("document.hasFocus()"):
                     break
-                self.keys("Tab")
+                keys.key("Tab")
                 time.sleep(0.5)
             else:
                 fail("Tab never reached the page from MiniBrowser's toolbar")
             if self.focused() != "Command1":
                 fail("the page took the keys with the focus on %s, not button 1" % self.focused())
+        self.display.russian_keyboard(alone=layout == "ru")
 
     def do(self, key, text):
         before = self.focused()
         if key == "type":
-            self.browser.display.screen.type(text, delay=0.12)
+            self.display.type_keys(text)
             wait_for("the reply in the field", lambda: self.js("document.getElementById('InputBoxField').value")
                      == text, 5)
         elif key in ("space", "Return", "Escape"):
             opening = key == "space"
-            self.keys(key)
+            self.display.press(key)
             wait_for("the dialog to " + ("open" if opening else "close"), lambda: self.dialog_open() == opening, 10)
             if not opening:
                 # The focus settles a moment after the dialog closes.
                 wait_for("the focus to leave the page", lambda: self.focused() not in ("BODY", "InputBoxField"), 5)
         else:
-            self.keys(key)
+            self.display.press(key)
             wait_for("the focus to move", lambda: self.focused() != before, 5)
+            # At a listener's pace: the next key cuts short what Orca says of this
+            # control, and WebKitGTK tells Orca of the focus late.
+            time.sleep(0.3)
 
     def said_since(self):
-        return self.screen_reader.spoken()[self.heard:]
+        return [(spaced(text), language) for text, language in self.screen_reader.spoken()[self.heard:]]
 
     def listen(self, expected, quiet=1.5, seconds=15):
         """What Orca says from now until it has said the texts and been quiet."""
         def heard_all():
             said = [text for text, _ in self.said_since()]
-            return all(any(says(part, text) for text in said) for part in expected)
+            return not missing_from(said, expected)
         deadline = time.monotonic() + seconds
         while not heard_all() and time.monotonic() < deadline:
             time.sleep(0.1)
@@ -145,55 +160,85 @@ class Player:
         return [text for text, _ in said]
 
 
-def test(site, browser_name):
-    left_out = LEFT_OUT[browser_name]
-    browser = Browser(browser_name, site, screen_reader=True)
+def keys_taken(player):
+    """Under `ru` alone Orca 48 grabs the keys of its browse mode's Latin letters,
+    which that layout has no key for, and with them every key: none reaches the
+    page, from the moment Orca renews its grabs in the page on. True where Tab or
+    Shift+Tab, three times there and back, once moved nothing; else the focus is
+    back on button 1."""
+    for _ in range(3):
+        for key, focus in (("Tab", lambda: player.focused() != "Command1"),
+                           ("shift+Tab", lambda: player.focused() == "Command1")):
+            player.display.press(key)
+            try:
+                wait_for("the focus to move", focus, 3)
+            except Failure:
+                return True
+    player.listen([])
+    return False
+
+
+def test(site, browser_name, layout="us,ru"):
+    if layout not in ("us,ru", "ru"):
+        fail("no such layout: " + layout)
+    # Both groups from the start, as a pupil's session has them, the Latin one
+    # active until the page is open; `ru` alone only then.
+    browser = Browser(browser_name, site, screen_reader=True, layout="us,ru" if layout == "us,ru" else "us")
     # Orca reads a page aloud whole as it loads, moving the focus along; a player
     # who plays by Tab turns that off.
     write_orca_settings(browser.env["HOME"], sayAllOnLoad=False)
-    transcript = []
+    transcript, judged, starts = [], [], []
     with browser:
         if not playable(browser.page, browser_name):
             return
-        browser.display.add_keys("энергиюя")
+        orca = browser.screen_reader.version
+        reader = "Orca %d read the page in %s, typed on %s" % (orca, described(browser_name, browser.page), layout)
         player = Player(browser)
         player.listen([])
-        player.open_page()
+        player.open_page(layout)
         said = player.listen(["Вопрос 1"] if browser_name == "chromium" else [])
         transcript.append(("start", said))
-        for step, keys, expected, unexpected, unsteady in STEPS:
+        if layout == "ru" and orca >= 48 and keys_taken(player):
+            heard = re.findall(r"KEYBINDINGS: 'Tab' \(23\) mods: 0 key-pressed-event matches \[\]",
+                               browser.end_screen_reader())
+            if not heard:
+                fail("under `ru` alone no Tab reached the page, nor did Orca hear one")
+            print("under `ru` alone Orca %d takes every key from %s; Orca's log: %s, and the page hears none"
+                  % (orca, browser_name, heard[0]))
+            summary("Orca %d took every key from %s typed on ru alone, as its log shows" % (
+                orca, described(browser_name, browser.page)))
+            return
+        for step, keys, kind, expected, unexpected in STEPS:
+            expected = [spaced(part) for part in expected]
+            starts.append(time.time())
             for key, text in keys:
                 player.do(key, text)
-            marks = unsteady if isinstance(unsteady, dict) else dict.fromkeys(expected, unsteady)
-            may_miss = [part for part in expected if marks.get(part) in left_out]
-            said = player.listen([part for part in expected if part not in may_miss])
+            word = next((text for key, text in keys if key == "type"), "")
+            left_out = {part for part, _, _ in left_out_in(LEFT_OUT, browser_name, orca, kind)}
+            said = player.listen([] if None in left_out else [part for part in expected if part not in left_out])
             transcript.append((step, said))
-            missing = [part for part in expected if not any(says(part, text) for text in said)]
-            if set(missing) - set(may_miss):
-                fail("%s: Orca said %r, not %r" % (step, said, missing))
-            if missing:
-                print("%s: %s leaves out %r (%s)" % (step, browser_name, missing,
-                                                     ", ".join(sorted({marks[part] for part in missing}))))
-            elif may_miss:
-                # What Orca was thought to leave out, it now says: the table is stale.
-                print("%s: %s now says %r, once left out" % (step, browser_name, may_miss))
+            judged.append((step, kind, expected, missing_from(said, expected, word), said))
             for part in unexpected:
-                if any(says(part, text) for text in said):
+                if any(part in text for text in said):
                     fail("%s: Orca said %r, which holds %r" % (step, said, part))
 
         solved = dict(transcript)["Return on it, right"]
         told = sum(SOLVED_2 in text for text in solved)
-        if told != 1 and not (told == 0 and "solved word" in left_out):
-            fail("the solved word was told %d times: %r" % (sum(SOLVED_2 in t for t in solved), solved))
+        if told > 1 or (told == 0 and SOLVED_2 not in {part for part, _, _ in
+                                                        left_out_in(LEFT_OUT, browser_name, orca, "solved")}):
+            fail("the solved word was told %d times: %r" % (told, solved))
         stray = [text for text in solved if re.fullmatch(r"\w\.?", text)]
         if stray:
             fail("a letter of the written word read out: %r" % stray)
         if player.focused() != "Command3":
             fail("the focus is on %s, not on button 3" % player.focused())
+        browser.display.check_keymap()
         for step, said in transcript:
             print("%s: %s" % (step, " | ".join(said)))
+        failures = judge(LEFT_OUT, browser_name, orca, judged, log_by_step(browser.end_screen_reader(), starts))
+        if failures:
+            fail("; ".join(failures))
         work = browser.work
-        reader = "Orca %d read the page in %s" % (browser.screen_reader.version, described(browser_name, browser.page))
     # Nothing of the run is left: no mount in its folder, nor the folder.
     mounts = [line for line in open("/proc/self/mounts") if work in line]
     if mounts:
