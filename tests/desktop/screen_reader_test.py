@@ -3,8 +3,7 @@ says is taken from speech-dispatcher's log and checked step by step. Another
 Orca of the same user runs throughout, as the player's own would, and must
 neither keep the test's from starting nor be ended by it. Keys come as a Russian
 keyboard sends them: by their keycodes, in the layout `us,ru` with the Russian
-group locked, or `ru` alone. What Orca leaves out, its own debug log must show
-the cause of.
+group locked, or `ru` alone. Orca says every step, in Orca 43 and 48 alike.
 Usage: python3 -m tests.desktop.screen_reader_test ZORIVEK CLOSE_WINDOW [us,ru|ru]"""
 import contextlib
 import os
@@ -15,24 +14,13 @@ import sys
 import tempfile
 import time
 
-from ..exemptions import judge, left_out_in, missing_from
 from ..harness.desktop import Desktop
 from ..harness.run import Failure, die_with_parent, fail, main, summary, wait_for
-from ..harness.session import log_by_step
 
 # Clue 2 ends in a blank of its own, which shows where Orca reads on after it.
 CLUE_2 = "2. Физическая величина , измеряемая Джоулях. "
 SOLVED_2 = "Слово 2 разгадано: ЭНЕРГИЯ"
 TYPED, TYPED_WORD = "the right word typed", "энергия"
-
-
-# What Orca leaves out whatever the game does (tests/exemptions.py), with the line
-# of its debug log that shows why.
-LEFT_OUT = {
-    # Orca 48 may hear the key that opened the dialog late, after the dialog has
-    # become the active window, and then moves into its field without a word.
-    (None, 48, "opened"): (CLUE_2 + " text", r"Changing locus of focus from .* to \[[^]]*\]\. Notify: False", False),
-}
 
 
 def echoed_key(text):
@@ -69,23 +57,22 @@ def tabs(count):
     return [("Tab", None)] * count
 
 
-# One row a step: what the player does, its kind, what Orca must then say (each
-# text a part of some utterance), and what it must not say.
+# One row a step: what the player does, what Orca must then say (each text a part
+# of some utterance), and what it must not say.
 STEPS = [
-    ("start", [], None, ["Зоривек", "Вопрос 1", "1. Переход вещества"], []),
-    ("Tab to the first cell, under button 1", tabs(1), None, ["Слово 1, буква 1 из 9, под кнопкой 1"], []),
-    ("Tab to the keyword's first letter", tabs(2), None, ["Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"],
-     []),
-    ("Tab to the cell under button 2", tabs(7), None, ["Слово 2, буква 1 из 7, под кнопкой 2"], []),
-    ("Tab on to button 2", tabs(7), None, ["Вопрос 2", CLUE_2.strip()], []),
-    ("Space opens clue 2", [("space", None)], "opened", ["Вопрос 2 dialog", CLUE_2 + " text"], []),
-    ("a wrong reply", [("type", "энергии"), ("Return", None)], None, ["Вопрос 2"], ["разгадано"]),
-    ("Space again", [("space", None)], None, ["Вопрос 2 dialog"], []),
-    ("Cancel", [("Escape", None)], None, ["Вопрос 2"], ["разгадано"]),
-    ("Space once more", [("space", None)], None, ["Вопрос 2 dialog"], []),
-    (TYPED, [("type", TYPED_WORD)], None, ["я"], []),
-    ("Return on it", [("Return", None)], None, [SOLVED_2, "Вопрос 3"], []),
-    ("round to a revealed cell", tabs(17), None, ["Слово 2, буква 1 из 7", "Э"], ["под кнопкой 2"]),
+    ("start", [], ["Зоривек", "Вопрос 1", "1. Переход вещества"], []),
+    ("Tab to the first cell, under button 1", tabs(1), ["Слово 1, буква 1 из 9, под кнопкой 1"], []),
+    ("Tab to the keyword's first letter", tabs(2), ["Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"], []),
+    ("Tab to the cell under button 2", tabs(7), ["Слово 2, буква 1 из 7, под кнопкой 2"], []),
+    ("Tab on to button 2", tabs(7), ["Вопрос 2", CLUE_2.strip()], []),
+    ("Space opens clue 2", [("space", None)], ["Вопрос 2 dialog", CLUE_2 + " text"], []),
+    ("a wrong reply", [("type", "энергии"), ("Return", None)], ["Вопрос 2"], ["разгадано"]),
+    ("Space again", [("space", None)], ["Вопрос 2 dialog"], []),
+    ("Cancel", [("Escape", None)], ["Вопрос 2"], ["разгадано"]),
+    ("Space once more", [("space", None)], ["Вопрос 2 dialog"], []),
+    (TYPED, [("type", TYPED_WORD)], ["я"], []),
+    ("Return on it", [("Return", None)], [SOLVED_2, "Вопрос 3"], []),
+    ("round to a revealed cell", tabs(17), ["Слово 2, буква 1 из 7", "Э"], ["под кнопкой 2"]),
 ]
 
 
@@ -175,17 +162,12 @@ def test(path, close_helper, layout="us,ru"):
         desktop.display.russian_keyboard(alone=layout == "ru")
         game = desktop.start_game(path, read_fields=True)
         reader = Reader(game, desktop.display, desktop.screen_reader)
-        transcript, judged, starts = [], [], []
+        transcript = []
         version = desktop.screen_reader.version
-        for step, keys, kind, expected, unexpected in STEPS:
-            starts.append(time.time())
+        for step, keys, expected, unexpected in STEPS:
             for key, text in keys:
                 reader.do(key, text)
-            left_out = {part for part, _, _ in left_out_in(LEFT_OUT, None, version, kind)}
-            said = reader.expect(step, [part for part in expected if part not in left_out], unexpected)
-            texts = [text for text, _ in said]
-            judged.append((step, kind, expected, missing_from(texts, expected), texts))
-            transcript.append((step, said))
+            transcript.append((step, reader.expect(step, expected, unexpected)))
 
         # The right reply is told once, and no letter of the word is read as a key.
         solved = dict(transcript)["Return on it"]
@@ -205,14 +187,8 @@ def test(path, close_helper, layout="us,ru"):
         print("Orca's voices: %s" % ", ".join(languages))
         for step, said in transcript:
             print("%s: %s" % (step, " | ".join(text for text, _ in said)))
-        # Orca ends at once while the game it reads is there; once the game has
-        # gone, it waits on it past any time-out.
-        pieces = log_by_step(desktop.screen_reader.end(), starts)
         game.close_window(close_helper)
         game.expect_exit(0)
-        failures = judge(LEFT_OUT, None, version, judged, pieces)
-        if failures:
-            fail("; ".join(failures))
         # Every question the screen reader asked found what it asked about.
         # Qt 6.8 tells of an event it does not send when Orca asks for it: no question.
         unanswered = [line for line in desktop.log("game.log").splitlines()
