@@ -84,6 +84,13 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     CentreOnScreen();
 }
 
+Form1::~Form1()
+{
+    // The controls go after this part of the window has: the focus leaving them
+    // must not call into it.
+    disconnect(qApp, &QApplication::focusChanged, this, &Form1::MarkCoveredFocus);
+}
+
 void Form1::CreateCell(int cell)
 {
     auto* edit = new QLineEdit(this);

@@ -24,6 +24,7 @@ class Form1 : public QWidget, public puzzle::GameView {
 
 public:
     explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
 
     void HideClueButton(int entry) override;
     void SetCellText(int cell, std::u16string_view text) override;
