@@ -39,10 +39,12 @@ LEFT_OUT = {
     # Orca 48 speaks a dialog that the focus enters by the dialog's text (its
     # prompt), not by its name and role (speech_generator.py, _generate_dialog).
     (None, 48, "opened"): ("dialog", r"_generate_new_ancestors: \[\[\d\. ", True),
-    # WebKitGTK 2.50 sends no AT-SPI event when the text of a live region changes
-    # (nor of any text that cannot be edited), and Orca 43's script for it has no
-    # live regions: a solved word is never told.
+    # WebKitGTK (2.50, 2.54) sends no AT-SPI event when the text of a live region
+    # changes (nor of any text that cannot be edited): a solved word is never
+    # told. Orca reads MiniBrowser with a toolkit's script, not its web script:
+    # Orca 43 with WebKitGtk's, which has no live regions, Orca 48 with GTK's.
     ("webkit", 43, "solved"): (SOLVED_2, r"Script is <orca\.scripts\.toolkits\.WebKitGtk\.script", True),
+    ("webkit", 48, "solved"): (SOLVED_2, r"Script is app script MiniBrowser \(module=orca\.scripts\.toolkits\.gtk", True),
 }
 
 
