@@ -3,7 +3,8 @@ line of Orca's own debug log that shows why: an exemption holds only where its
 line is in the step's log, and one that is said where its line is, or ever when
 it is steady, is stale and fails the test. Each table maps (browser or None for
 every one, Orca's major version, the kind of step) to (the part left out, None
-for all the step's words; the log's line, as a pattern; steady)."""
+for all the step's words; the log's line, as a pattern; steady), or to a list of
+such."""
 import re
 
 
@@ -29,7 +30,11 @@ def missing_from(said, expected, word=""):
 
 def left_out_in(table, browser_name, orca, kind):
     """The exemptions for a step of a kind: (part, line, steady)."""
-    return [table[key] for key in ((browser_name, orca, kind), (None, orca, kind)) if key in table]
+    found = []
+    for key in ((browser_name, orca, kind), (None, orca, kind)):
+        entry = table.get(key, [])
+        found += entry if isinstance(entry, list) else [entry]
+    return found
 
 
 def judge(table, browser_name, orca, steps, pieces):

@@ -34,17 +34,19 @@ LEFT_OUT = {
                                r"Notify: False", False),
     # Chromium tells of the field's caret before its focus; where Orca 48 takes
     # the caret first, it moves into the field without a word, and the focus then
-    # finds it there.
-    ("chromium", 48, "opened"): (None, r"Editable object is not \(yet\) the locus of focus", False),
-    # Orca 48 speaks a dialog that the focus enters by the dialog's text (its
-    # prompt), not by its name and role (speech_generator.py, _generate_dialog).
-    (None, 48, "opened"): ("dialog", r"_generate_new_ancestors: \[\[\d\. ", True),
+    # finds it there. And Orca 48's web script speaks a dialog that the focus
+    # enters by the dialog's text (its prompt), not by its name and role
+    # (speech_generator.py, _generate_dialog); so in Firefox.
+    ("chromium", 48, "opened"): [(None, r"Editable object is not \(yet\) the locus of focus", False),
+                                 ("dialog", r"_generate_new_ancestors: \[\[\d\. ", True)],
+    ("firefox", 48, "opened"): ("dialog", r"_generate_new_ancestors: \[\[\d\. ", True),
     # WebKitGTK (2.50, 2.54) sends no AT-SPI event when the text of a live region
     # changes (nor of any text that cannot be edited): a solved word is never
     # told. Orca reads MiniBrowser with a toolkit's script, not its web script:
     # Orca 43 with WebKitGtk's, which has no live regions, Orca 48 with GTK's.
     ("webkit", 43, "solved"): (SOLVED_2, r"Script is <orca\.scripts\.toolkits\.WebKitGtk\.script", True),
-    ("webkit", 48, "solved"): (SOLVED_2, r"Script is app script MiniBrowser \(module=orca\.scripts\.toolkits\.gtk", True),
+    ("webkit", 48, "solved"): (SOLVED_2, r"children-changed:add for \[landmark\] in MiniBrowser \(gtk [\d.]+\) "
+                                         r"\(\d+, 0, \[status bar\]\)", True),
 }
 
 
