@@ -80,17 +80,27 @@ face_licence() {
 }
 
 # The checkers that web developers trust, at the versions the tests were made
-# with: from npm into the user's cache, never into the tree; the web test finds
-# them by the variables it is given.
+# with, as tests/web/checkers/ pins them, each package checked against the digest
+# that its lock file holds: from npm into the user's cache, never into the tree,
+# and with no script of theirs run; the web test finds them by the variables it
+# is given. Where this machine trusts no signer of the registry's connection (a
+# root with Debian's certificates alone behind a proxy that signs its own), the
+# packages come without TLS's check, and the digests still stand.
 checkers() {
-    local axe=4.14.1 vnu=26.9.27 cache
-    cache=${XDG_CACHE_HOME:-$HOME/.cache}/zorivek/web-checkers/axe-core-$axe-vnu-jar-$vnu
+    local pins=$root/tests/web/checkers cache
+    cache=${XDG_CACHE_HOME:-$HOME/.cache}/zorivek/web-checkers/$(cat "$pins"/package*.json | sha256sum | cut -c1-12)
     export ZORIVEK_AXE=$cache/node_modules/axe-core/axe.min.js
     export ZORIVEK_VNU=$cache/node_modules/vnu-jar/build/dist/vnu.jar
     [ -f "$ZORIVEK_AXE" ] && [ -f "$ZORIVEK_VNU" ] && return
+    rm -rf "$cache"
     mkdir -p "$cache"
-    npm install --prefix "$cache" --no-save --no-package-lock --no-audit --no-fund --save-exact \
-        "axe-core@$axe" "vnu-jar@$vnu" >/dev/null
+    cp "$pins/package.json" "$pins/package-lock.json" "$cache/"
+    local npm=(npm ci --prefix "$cache" --ignore-scripts --no-audit --no-fund)
+    if ! "${npm[@]}" >"$cache/npm.log" 2>&1; then
+        grep -q 'SELF_SIGNED_CERT_IN_CHAIN\|UNABLE_TO_GET_ISSUER_CERT' "$cache/npm.log" || { cat "$cache/npm.log" >&2; exit 1; }
+        echo "npm's registry is signed by no authority this machine trusts: the checkers come checked by their digests alone"
+        "${npm[@]}" --strict-ssl=false >"$cache/npm.log" 2>&1 || { cat "$cache/npm.log" >&2; exit 1; }
+    fi
 }
 
 browser_tests=OFF
