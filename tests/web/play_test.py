@@ -989,6 +989,8 @@ def check_zoom(game):
     if (width, height) != (399, 336) or abs(2 * left + width - page_width) > 1 or abs(
             2 * top + height - page_height) > 1:
         fail("at 300 %% the window lies at %s" % ((left, top, width, height),))
+    # A browser started anew for the scale (WebKitGTK's) draws its first frame late.
+    game.run.wait_until_idle("the page to be drawn at 300 %")
     shot = game.page.screenshot()
     box = blue_box(shot)
     if not box or (box[2] - box[0], box[3] - box[1]) != (1197, 1008) or abs(box[0] - left * 3) > 2 \
