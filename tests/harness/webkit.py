@@ -227,7 +227,10 @@ class WebKitPage:
         self._watch()
 
     def screenshot(self):
-        """The viewport as an image, in device pixels."""
+        """The viewport as an image, in device pixels, once the page has drawn a
+        frame: WebKit's snapshot is of the last frame drawn, which on a loaded
+        machine may still be the page before."""
+        self.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(0))))")
         data = self.call("GET", "/screenshot")
         return Image.open(io.BytesIO(base64.b64decode(data))).convert("RGB")
 
