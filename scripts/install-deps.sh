@@ -34,7 +34,9 @@ test=(
 # makes them, what the Windows and web builds need, and Wine.
 test+=(chromium firefox-esr webkit2gtk-driver)
 if [ "$(. /etc/os-release && echo "$VERSION_ID")" = 12 ]; then
-    early+=(g++-mingw-w64-x86-64-posix perl xz-utils nsis emscripten python3-fonttools python3-brotli librsvg2-bin)
+    # python3-munkres settles fontTools' choice of it or SciPy, which would bring
+    # Pythran with a compiler, Boost's headers and BLAS for nothing the cut needs.
+    early+=(g++-mingw-w64-x86-64-posix perl xz-utils nsis emscripten python3-fonttools python3-munkres python3-brotli librsvg2-bin)
     # The web page's checkers: npm to fetch them (where no other node brought its
     # own), and Java for the Nu Html Checker.
     test+=(wine wine64 fonts-wine python3-pefile default-jre-headless)
