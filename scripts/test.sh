@@ -3,8 +3,10 @@
 # use, packages included, once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer (packages and the screen reader aside); then the same
 # on the other release, Debian 13 on a Debian 12 machine and 12 on a 13 one, in a
-# root of its own on a clean clone; on Debian 12, last, the Windows build under
-# Wine and the web build in headless Chromium and Firefox.
+# root of its own on a clean clone; beside these, a distribution's build in a root
+# with only the build's packages; on Debian 12 the Windows build under Wine and the
+# web build in Chromium, Firefox and WebKitGTK, whose page each release's Orca
+# reads.
 # With --this-release, this machine's release alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
