@@ -31,7 +31,7 @@ def start_browser(run, name, headless=True, accessibility=False, preferences=Non
     if name not in BROWSERS:
         fail("no such browser: " + name)
     command, address_in, page_class = BROWSERS[name]
-    argv, env = command(run.work, os.geteuid() == 0, headless=headless, accessibility=accessibility,
+    argv, env = command(run.work, headless=headless, accessibility=accessibility,
                         preferences=preferences)
     log = name + ".log"
     process = run.spawn(argv, env=dict(run.env, **env), log=log, new_session=True)
@@ -86,7 +86,6 @@ class Browser(OnItsOwnRun):
         self.preferences = preferences
         self.layout = layout
         self.run = Run()
-        self.env = self.run.env
         self.display = self.screen_reader = None
 
     def start(self):

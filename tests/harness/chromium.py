@@ -1,17 +1,13 @@
 """Debian's Chromium, over the DevTools protocol: headless, or on the run's X
 display for a screen reader."""
-import base64
 import contextlib
-import io
 import json
 import os
 import re
 import shutil
 import urllib.request
 
-from PIL import Image
-
-from .protocol import MOBILE_AGENT, MODIFIERS, NAMED_KEYS, RUSSIAN_KEYS, Socket, WATCH_POLICY
+from .protocol import MOBILE_AGENT, MODIFIERS, NAMED_KEYS, RUSSIAN_KEYS, Socket, WATCH_POLICY, png
 
 def _merged(base, more):
     """Nested settings, those of `more` over those of `base`."""
@@ -21,7 +17,7 @@ def _merged(base, more):
     return merged
 
 
-def command(work, root, headless=True, accessibility=False, preferences=None):
+def command(work, headless=True, accessibility=False, preferences=None):
     """Chromium's command line and what its environment adds: a profile of its
     own in `work`, nothing fetched from the network in the background, no
     Translate bubble, and no sandbox only where it runs as root, where Chromium
@@ -47,7 +43,7 @@ def command(work, root, headless=True, accessibility=False, preferences=None):
         # No name is looked up: the pages are on 127.0.0.1, and there is no other network.
         "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
         "--password-store=basic", "--user-data-dir=" + profile, "--remote-debugging-address=127.0.0.1",
-        "--remote-debugging-port=0", "--window-size=1024,768"] + (["--no-sandbox"] if root else []) \
+        "--remote-debugging-port=0", "--window-size=1024,768"] + (["--no-sandbox"] if os.geteuid() == 0 else []) \
         + (["--force-renderer-accessibility"] if accessibility else []) + ["about:blank"]
     return command, {"ACCESSIBILITY_ENABLED": "1"} if accessibility else {}
 
@@ -59,9 +55,6 @@ def address(log_text):
 
 class ChromiumPage(Socket):
     """Chromium's one tab, over its DevTools socket."""
-
-    drivable = True
-    drivable_not = None
 
     def __init__(self, browser_address):
         port = re.match(r"ws://127\.0\.0\.1:(\d+)/", browser_address).group(1)
@@ -130,8 +123,7 @@ class ChromiumPage(Socket):
 
     def screenshot(self):
         """The viewport as an image, in device pixels."""
-        data = self.call("Page.captureScreenshot", format="png")["data"]
-        return Image.open(io.BytesIO(base64.b64decode(data))).convert("RGB")
+        return png(self.call("Page.captureScreenshot", format="png")["data"])
 
     # Input, at CSS pixels --------------------------------------------------
 

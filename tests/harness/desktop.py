@@ -29,7 +29,6 @@ class Desktop(OnItsOwnRun):
         # The X server's keyboard layout from the start, where asked (set_layout).
         self.layout = layout
         self.run = Run(runtime_dir=runtime_dir)
-        self.env = self.run.env
         self.screen_reader = None
         self.wine = None
         self.wayland_env = self.xwayland_env = None
@@ -40,7 +39,7 @@ class Desktop(OnItsOwnRun):
             # The nested compositor takes its keymap from the X server as it starts,
             # and keys remapped later never reach it; Wine reads only the layout's
             # own keys.
-            self.display.russian_layout()
+            self.display.set_layout("ru")
         elif self.keys:
             self.display.add_keys(self.keys)
         if self.layout:
@@ -70,10 +69,9 @@ class Desktop(OnItsOwnRun):
             started = PaintedGame(self.run, screen)
             started.start(env, command)
             return started
-        if read_fields and "DBUS_SESSION_BUS_ADDRESS" in env and not self.wine_prefix:
+        readable = read_fields and "DBUS_SESSION_BUS_ADDRESS" in env and not self.wine_prefix
+        if readable:
             env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        readable = (env.get("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") == "1" and "DBUS_SESSION_BUS_ADDRESS" in env
-                    and not self.wine_prefix)
         atspi = session.AtSpi(env, "zorivek") if readable else None
         # Where the game's windows are asked about: the X server, or XWayland on it.
         windows_env = env if env["DISPLAY"] != self.display.name else self.env

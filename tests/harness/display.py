@@ -264,10 +264,6 @@ class XDisplay:
         for keycode, letter in zip(free, sorted(set(letters))):
             self.run("xmodmap", "-e", "keycode %s = U%04X" % (keycode, ord(letter)))
 
-    def russian_layout(self):
-        """The keyboard a Russian pupil has, Russian alone."""
-        self.run("setxkbmap", "ru")
-
     # Window managers -------------------------------------------------------------
 
     def start_window_manager(self, name):

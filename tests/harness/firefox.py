@@ -1,8 +1,6 @@
 """Debian's Firefox ESR, over WebDriver BiDi: headless, or on the run's X display
 for a screen reader."""
-import base64
 import contextlib
-import io
 import json
 import os
 import re
@@ -11,7 +9,7 @@ import time
 
 from PIL import Image
 
-from .protocol import FIREFOX_MOBILE_AGENT, WATCH_POLICY, WEBDRIVER_KEYS, Socket
+from .protocol import FIREFOX_MOBILE_AGENT, WATCH_POLICY, Socket, WebDriverKeys, png
 
 # The profile's preferences: no first-run or what's-new pages, no updates,
 # telemetry, studies or crash reports, and nothing that reaches for the network by
@@ -119,13 +117,12 @@ PREFERENCES = {
 }
 
 
-def command(work, root, headless=True, accessibility=False, preferences=None):
+def command(work, headless=True, accessibility=False, preferences=None):
     """Firefox's command line and what its environment adds: a profile of its own
     in `work` with the preferences above and `preferences` over them, WebDriver
     BiDi on a free port of 127.0.0.1 (its address is in the log: address). With
     `accessibility`, it gives its tree to a screen reader on the session's
     accessibility bus. Firefox starts as root as it does for anyone."""
-    del root
     firefox = shutil.which("firefox-esr") or shutil.which("firefox")
     if not firefox:
         raise RuntimeError("no firefox-esr on PATH")
@@ -168,7 +165,7 @@ def _from_remote(value):
     return None if kind in ("undefined", "null") else {}
 
 
-class FirefoxPage(Socket):
+class FirefoxPage(WebDriverKeys, Socket):
     """Firefox's one tab, over a WebDriver BiDi session."""
 
     def __init__(self, address):
@@ -280,19 +277,21 @@ class FirefoxPage(Socket):
         """The viewport as an image, in device pixels: where a phone's page is
         zoomed out, Firefox draws it at its own size, and the image is brought
         down to the screen's."""
-        data = self.call("browsingContext.captureScreenshot", context=self.context, origin="viewport")["data"]
-        image = Image.open(io.BytesIO(base64.b64decode(data))).convert("RGB")
+        image = png(self.call("browsingContext.captureScreenshot", context=self.context, origin="viewport")["data"])
         if self.device_size and image.size != self.device_size:
             image = image.resize(self.device_size, Image.LANCZOS)
         return image
 
     # Input, at CSS pixels --------------------------------------------------
 
+    def _perform(self, sequence):
+        self.call("input.performActions", context=self.context, actions=[sequence])
+
     def _act(self, kind, source, actions, **parameters):
         sequence = {"type": kind, "id": source, "actions": actions}
         if parameters:
             sequence["parameters"] = parameters
-        self.call("input.performActions", context=self.context, actions=[sequence])
+        self._perform(sequence)
 
     def point_at(self, x, y):
         self._act("pointer", "mouse", [{"type": "pointerMove", "x": x, "y": y}], pointerType="mouse")
@@ -306,19 +305,6 @@ class FirefoxPage(Socket):
         self._act("pointer", "finger", [{"type": "pointerMove", "x": x, "y": y},
                                         {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}],
                   pointerType="touch")
-
-    def _keys(self, values):
-        """Presses the keys in order and lets them go in reverse."""
-        self._act("key", "keyboard", [{"type": "keyDown", "value": value} for value in values]
-                  + [{"type": "keyUp", "value": value} for value in reversed(values)])
-
-    def _type_letter(self, letter):
-        """A letter as its own key: WebDriver needs no keyboard layout for it."""
-        self._keys([letter])
-
-    def _key(self, name):
-        *held, last = name.split("+")
-        self._keys([WEBDRIVER_KEYS[modifier] for modifier in held] + [WEBDRIVER_KEYS.get(last, last)])
 
     def hold_requests(self, addresses):
         """From now on, requests for these addresses wait, as on a slow network,

@@ -9,7 +9,7 @@ import time
 
 from .display import XWindows
 from .pixels import BLUE, BUTTON_FACE, WHITE, alike, blue_box, changed, pixel
-from .run import Failure, describe, die_with_parent, fail, processes_marked, retried, wait_for
+from .run import Failure, describe, fail, processes_marked, retried, wait_for
 
 TITLE = "Зоривек"
 WINDOW_SIZE = (399, 336)
@@ -277,14 +277,9 @@ class DesktopProgram:
     marked so that whatever it leaves running is found, and expected to end."""
 
     def _start_process(self, env, command):
+        self.game_mark = "ZORIVEK_TEST_GAME=" + os.urandom(16).hex()
         name, value = self.game_mark.split("=")
-        env = dict(env)
-        env[name] = value
-        self.game_log = open(os.path.join(self.run.work, "game.log"), "wb")
-        self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=self.game_log,
-                                        stderr=self.game_log, preexec_fn=die_with_parent)
-        self.run.started.append(self.process)
-        return env
+        self.process = self.run.spawn(command, env=dict(env, **{name: value}), log="game.log")
 
     def check_running(self):
         if self.process.poll() is not None:
@@ -312,7 +307,6 @@ class WindowedGame(DesktopProgram, Game):
         super().__init__(run, screen)
         self.windows = XWindows(run, windows_env)
         self.game_class = game_class
-        self.game_mark = "ZORIVEK_TEST_GAME=" + os.urandom(16).hex()
         self.window = None
         self.atspi = atspi
         # Whether a window manager frames the windows and gives them the keyboard.
@@ -425,10 +419,6 @@ class PaintedGame(DesktopProgram, FoundByPixels):
     """The game on a Wayland compositor of its own, which tells nothing of its
     surfaces: found by its pixels."""
 
-    def __init__(self, run, screen):
-        super().__init__(run, screen)
-        self.game_mark = "ZORIVEK_TEST_GAME=" + os.urandom(16).hex()
-
     def start(self, env, command):
         self._start_process(env, command)
 
@@ -449,10 +439,10 @@ class PageGame(FoundByPixels):
         self.page = page
         self.server = server
 
-    def open(self, url=None, loaded=True):
+    def open(self, loaded=True):
         """Opens the page; where `loaded`, waits until it has loaded whole,
         whatever it still fetches."""
-        self.page.navigate(url or self.server.url, loaded)
+        self.page.navigate(self.server.url, loaded)
         self.found_at = wait_for("the window to be painted blue", self.blue_corner, 60)
         # A page still fetching keeps the browser busy.
         if loaded:

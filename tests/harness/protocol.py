@@ -1,17 +1,22 @@
-"""What the browsers' drivers share: a protocol of numbered commands over a
-websocket (Chromium's DevTools, Firefox's WebDriver BiDi), the keys as a page
-hears them, and the watch on the page's Content-Security-Policy.
+"""What the browsers' drivers share: the page's base (Page), a protocol of
+numbered commands over a websocket (Chromium's DevTools, Firefox's WebDriver
+BiDi), the keys as a page hears them and as WebDriver sends them (Firefox and
+WebKit), screenshots' decoding, and the watch on the page's
+Content-Security-Policy.
 
 Every driver gives one page interface, which is also the player's screen (as the
 X display's XScreen is on the desktop): navigate, reload, evaluate, emulate
 (viewport, scale, a phone), screenshot, point_at, click, tap, key, type,
 insert_text, errors, close; drivable, and drivable_not where it is not."""
+import base64
+import io
 import itertools
 import json
 import threading
 import time
 
 import websocket
+from PIL import Image
 
 # Where each Russian letter lies on a Russian keyboard, as the page hears it: the
 # physical key's code, and the Windows virtual key that browsers report with it.
@@ -49,18 +54,59 @@ WATCH_POLICY = """(report) => document.addEventListener("securitypolicyviolation
     + (event.blockedURI || "?") + " at " + event.sourceFile + ":" + event.lineNumber), true)"""
 
 
-
 # How long a driver's socket may take to connect; once it has, it waits as long as
 # the browser is quiet.
 CONNECT_TIMEOUT = 60
 
 
-class Socket:
-    """A protocol of numbered commands and their answers over a websocket: calls
-    wait for their answers; events are kept as they come, in order."""
+def png(data):
+    """A screenshot as the drivers send it, base64 of a PNG, as an image."""
+    return Image.open(io.BytesIO(base64.b64decode(data))).convert("RGB")
+
+
+class Page:
+    """What every driver's page shares: keys typed and pressed one at a time,
+    each by the driver's _type_letter and _key."""
 
     # What a test cannot ask of this browser, and why: nothing here.
     unable = {}
+    drivable = True
+    drivable_not = None
+
+    def type(self, text, delay=0.04):
+        """Each letter as a key of its own."""
+        for letter in text:
+            self._type_letter(letter)
+            time.sleep(delay)
+
+    def key(self, *names, delay=0.04):
+        """Keys by xdotool's names, with modifiers as in "ctrl+a"."""
+        for name in names:
+            self._key(name)
+            time.sleep(delay)
+
+
+class WebDriverKeys:
+    """Keys as WebDriver's actions send them, classic or BiDi alike: each
+    sequence goes through the driver's _perform."""
+
+    def _keys(self, values):
+        """Presses the keys in order and lets them go in reverse."""
+        self._perform({"type": "key", "id": "keyboard", "actions": [{"type": "keyDown", "value": v} for v in values]
+                       + [{"type": "keyUp", "value": v} for v in reversed(values)]})
+
+    def _type_letter(self, letter):
+        """A letter as its own key: WebDriver needs no keyboard layout for it."""
+        self._keys([letter])
+
+    def _key(self, name):
+        *held, last = name.split("+")
+        self._keys([WEBDRIVER_KEYS[modifier] for modifier in held] + [WEBDRIVER_KEYS.get(last, last)])
+
+
+class Socket(Page):
+    """A protocol of numbered commands and their answers over a websocket: calls
+    wait for their answers; events are kept as they come, in order."""
 
     def __init__(self, address):
         self.socket = websocket.create_connection(address, suppress_origin=True, timeout=CONNECT_TIMEOUT)
@@ -137,18 +183,6 @@ class Socket:
         violation of the page's Content-Security-Policy."""
         with self.lock:
             return [text for level, text in self.console if level in ("error", "exception", "assert", "policy")]
-
-    def type(self, text, delay=0.04):
-        """Each letter as a key of its own."""
-        for letter in text:
-            self._type_letter(letter)
-            time.sleep(delay)
-
-    def key(self, *names, delay=0.04):
-        """Keys by xdotool's names, with modifiers as in "ctrl+a"."""
-        for name in names:
-            self._key(name)
-            time.sleep(delay)
 
     def close(self):
         try:

@@ -267,6 +267,10 @@ class OnItsOwnRun:
     def work(self):
         return self.run.work
 
+    @property
+    def env(self):
+        return self.run.env
+
     def log(self, name):
         return self.run.log(name)
 

@@ -5,9 +5,7 @@ browsers (protocol.py): navigation, scripts, screenshots, keys and the pointer,
 the viewport and its device pixel ratio, and what the page reports of its
 errors and of its Content-Security-Policy. What this driver cannot do is in
 WebKitPage.unable, with why."""
-import base64
 import glob
-import io
 import json
 import shutil
 import socket
@@ -15,9 +13,7 @@ import time
 import urllib.error
 import urllib.request
 
-from PIL import Image
-
-from .protocol import WEBDRIVER_KEYS
+from .protocol import WATCH_POLICY, Page, WebDriverKeys, png
 
 # Where Debian puts it, in the machine's own multiarch folder.
 MINIBROWSER = next(iter(glob.glob("/usr/lib/*/webkit2gtk-4.1/MiniBrowser")),
@@ -34,9 +30,7 @@ NARROWEST = 447
 _WATCH = """(() => {
   if (globalThis.zorivekHeard) return;
   const heard = globalThis.zorivekHeard = [];
-  document.addEventListener("securitypolicyviolation", (event) => heard.push(
-    "Content-Security-Policy (" + event.disposition + "): " + event.effectiveDirective + " blocked "
-    + (event.blockedURI || "?") + " at " + event.sourceFile + ":" + event.lineNumber), true);
+  (%s)((text) => heard.push(text));
   addEventListener("error", (event) => heard.push("exception: " + event.message + " at " + event.filename + ":"
     + event.lineno));
   addEventListener("unhandledrejection", (event) => heard.push("unhandled rejection: " + event.reason));
@@ -46,15 +40,15 @@ _WATCH = """(() => {
     if (!condition) heard.push("assert: " + args.join(" "));
     return assert.call(this, condition, ...args);
   };
-})()"""
+})()""" % WATCH_POLICY
 
 
-def command(work, root, headless=False, accessibility=False, preferences=None):
+def command(work, headless=False, accessibility=False, preferences=None):
     """WebKitWebDriver's command line, on a free port of 127.0.0.1 that its log
     then tells (address); it starts MiniBrowser for the session that the page
     opens. WebKitGTK runs on an X display only, and on the session's
     accessibility bus wherever the bus is there to be found."""
-    del work, root, accessibility
+    del work, accessibility
     if preferences:
         raise RuntimeError(WebKitPage.unable["preferences"])
     if headless:
@@ -77,11 +71,9 @@ def address(log_text):
     return None
 
 
-class WebKitPage:
+class WebKitPage(WebDriverKeys, Page):
     """MiniBrowser's one page, over a WebDriver session."""
 
-    drivable = True
-    drivable_not = None
     # What a test cannot ask of this driver, and why.
     unable = {
         "phone": "MiniBrowser's window is never narrower than 447 CSS pixels (its toolbar), WebKitGTK lays "
@@ -231,16 +223,15 @@ class WebKitPage:
         frame: WebKit's snapshot is of the last frame drawn, which on a loaded
         machine may still be the page before."""
         self.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(0))))")
-        data = self.call("GET", "/screenshot")
-        return Image.open(io.BytesIO(base64.b64decode(data))).convert("RGB")
+        return png(self.call("GET", "/screenshot"))
 
     # Input, at CSS pixels --------------------------------------------------
 
-    def _act(self, sequence):
+    def _perform(self, sequence):
         self.call("POST", "/actions", {"actions": [sequence]})
 
     def _pointer(self, actions):
-        self._act({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": actions})
+        self._perform({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": actions})
 
     def point_at(self, x, y):
         self._pointer([{"type": "pointerMove", "x": round(x), "y": round(y)}])
@@ -251,25 +242,6 @@ class WebKitPage:
 
     def tap(self, x, y):
         raise RuntimeError(self.unable["phone"])
-
-    def _keys(self, values):
-        """Presses the keys in order and lets them go in reverse."""
-        self._act({"type": "key", "id": "keyboard", "actions": [{"type": "keyDown", "value": v} for v in values]
-                   + [{"type": "keyUp", "value": v} for v in reversed(values)]})
-
-    def key(self, *names, delay=0.04):
-        """Keys by xdotool's names, with modifiers as in "ctrl+a"."""
-        for name in names:
-            *held, last = name.split("+")
-            self._keys([WEBDRIVER_KEYS[modifier] for modifier in held] + [WEBDRIVER_KEYS.get(last, last)])
-            time.sleep(delay)
-
-    def type(self, text, delay=0.04):
-        """Each character as a key of its own: WebDriver needs no keyboard
-        layout for it."""
-        for letter in text:
-            self._keys([letter])
-            time.sleep(delay)
 
     def insert_text(self, text):
         raise RuntimeError(self.unable["input method"])
