@@ -93,7 +93,7 @@ class Reader:
         # (keyEventError … NoReply): a key that moved nothing is pressed again.
         before = self.focused()
         for _ in range(3):
-            self.display.press(key)
+            self.display.keyboard.key(key)
             try:
                 wait_for("the focus to move", lambda: self.focused() != before, 3)
                 return
@@ -105,13 +105,13 @@ class Reader:
         for _ in range(3):
             # At a person's pace: Qt's bridge hands each key to the screen reader
             # and waits for its answer.
-            self.display.type_keys(text, delay=0.25)
+            self.display.keyboard.type(text, delay=0.25)
             try:
                 wait_for("the reply in the field", lambda: self.focused()[1] == text, 3)
                 return
             except Failure:
                 sys.stderr.write("the field reads %r; typing again\n" % (self.focused()[1],))
-                self.display.press("ctrl+a", "BackSpace")
+                self.display.keyboard.key("ctrl+a", "BackSpace")
         fail("the field never read %r" % text)
 
     def do(self, key, text):
@@ -119,10 +119,10 @@ class Reader:
             self.type_reply(text)
         elif key == "Return":
             # The dialog closes: nothing in the game may change focus before that.
-            self.display.press("Return")
+            self.display.keyboard.key("Return")
             wait_for("the dialog to close", lambda: self.game.dialog() is None, 10)
         elif key in ("space", "Escape"):
-            self.display.press(key)
+            self.display.keyboard.key(key)
             wait_for("the dialog to " + ("open" if key == "space" else "close"),
                      lambda: (self.game.dialog() is None) != (key == "space"), 10)
         else:

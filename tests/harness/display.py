@@ -155,8 +155,13 @@ class Keyboard:
             codes.append(shift)
         return codes + [keycode]
 
-    def press(self, name):
-        """A key by its keysym's name, with modifiers as in "ctrl+a"."""
+    def key(self, *names, delay=0.15):
+        """Keys by their keysyms' names, with modifiers as in "ctrl+a"."""
+        for name in names:
+            self._press(name)
+            time.sleep(delay)
+
+    def _press(self, name):
         *held, last = name.split("+")
         # A shortcut's letter by the key that carries it in the first group, as a
         # person presses Ctrl and the key marked A with the Russian group on.
@@ -217,8 +222,8 @@ class XDisplay:
     # The keyboard --------------------------------------------------------------
 
     def set_layout(self, layout):
-        """An XKB layout list of setxkbmap's, its first group active; press() and
-        type_keys() then go by its keycodes, as a keyboard sends them."""
+        """An XKB layout list of setxkbmap's, its first group active; the display's
+        keyboard then presses its keycodes, as a keyboard sends them."""
         self.run("setxkbmap", "-layout", layout)
         self.layout = layout
         if not self.keyboard:
@@ -246,16 +251,6 @@ class XDisplay:
             fail("the keymap holds remapped keys for %r" % "".join(remapped))
         if "Cyrillic_e" not in keymap:
             fail("the keymap has no Russian layout")
-
-    def press(self, *names, delay=0.15):
-        """Keys by their keysyms' names, as the keyboard of set_layout() sends them."""
-        for name in names:
-            self.keyboard.press(name)
-            time.sleep(delay)
-
-    def type_keys(self, text, delay=0.12):
-        """Text by the keys of the keyboard's active group, one key a letter."""
-        self.keyboard.type(text, delay)
 
     def add_keys(self, letters):
         """xdotool types a letter missing from the keymap by remapping a key on the

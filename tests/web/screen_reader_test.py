@@ -104,10 +104,10 @@ class Player:
         # MiniBrowser's address field and toolbar take the keys as xdotool sends
         # them: sent by keycode alone, its toolbar's last Tab leaves the keys with
         # the toolbar though the page has the focus, and the page hears no key.
-        keys = self.display.screen if self.browser.name == "webkit" else self.display
-        keys.key("ctrl+l") if keys is self.display.screen else keys.press("ctrl+l")
-        (keys.type if keys is self.display.screen else keys.type_keys)(self.browser.server.url, 0.04)
-        keys.key("Return") if keys is self.display.screen else keys.press("Return")
+        keys = self.display.screen if self.browser.name == "webkit" else self.display.keyboard
+        keys.key("ctrl+l")
+        keys.type(self.browser.server.url, 0.04)
+        keys.key("Return")
         wait_for("the focus on button 1", lambda: self.focused() == "Command1", 30)
         if self.browser.name == "webkit":
             # MiniBrowser leaves the keys in its address field: Tab goes on past its
@@ -126,18 +126,18 @@ class Player:
     def do(self, key, text):
         before = self.focused()
         if key == "type":
-            self.display.type_keys(text)
+            self.display.keyboard.type(text)
             wait_for("the reply in the field", lambda: self.js("document.getElementById('InputBoxField').value")
                      == text, 5)
         elif key in ("space", "Return", "Escape"):
             opening = key == "space"
-            self.display.press(key)
+            self.display.keyboard.key(key)
             wait_for("the dialog to " + ("open" if opening else "close"), lambda: self.dialog_open() == opening, 10)
             if not opening:
                 # The focus settles a moment after the dialog closes.
                 wait_for("the focus to leave the page", lambda: self.focused() not in ("BODY", "InputBoxField"), 5)
         else:
-            self.display.press(key)
+            self.display.keyboard.key(key)
             wait_for("the focus to move", lambda: self.focused() != before, 5)
             # At a listener's pace: the next key cuts short what Orca says of this
             # control, and WebKitGTK tells Orca of the focus late.
@@ -173,7 +173,7 @@ def keys_taken(player):
     for _ in range(3):
         for key, focus in (("Tab", lambda: player.focused() != "Command1"),
                            ("shift+Tab", lambda: player.focused() == "Command1")):
-            player.display.press(key)
+            player.display.keyboard.key(key)
             try:
                 wait_for("the focus to move", focus, 3)
             except Failure:
