@@ -107,7 +107,7 @@ browser_tests=OFF
 [ "${1:-}" != test ] || browser_tests=ON
 build_game
 stage
-if [ "${1:-}" = test ]; then
+if [ "$browser_tests" = ON ]; then
     # The core's tests under node, the harness's hold on each browser, and the page
     # in each browser, checked by axe and the Nu Html Checker, and read by Orca.
     checkers

@@ -74,23 +74,16 @@ void OnFieldKey(val event)
     }
 }
 
-// Escape, or the browser's own way to close a dialog: Cancel, whatever the field
-// holds.
-void OnCancel(val event)
-{
-    event.call<void>("preventDefault");
-    pageWindow->OnInputBoxClosed(false);
-}
-
-// Escape, which a dialog shown without showModal() takes no cancel event for;
-// and Tab in the moment before the page behind is inert, which would take the
-// focus out to it.
+// Escape, which a dialog shown without showModal() takes no cancel event for:
+// Cancel, whatever the field holds; and Tab in the moment before the page behind
+// is inert, which would take the focus out to it.
 void OnDialogKey(val event)
 {
     const std::string key = event["key"].as<std::string>();
-    if (key == "Escape" && !event["isComposing"].as<bool>())
-        OnCancel(event);
-    else if (key == "Tab" && !val::global("document").call<val>("getElementById", val("Form1"))["inert"].as<bool>())
+    if (key == "Escape" && !event["isComposing"].as<bool>()) {
+        event.call<void>("preventDefault");
+        pageWindow->OnInputBoxClosed(false);
+    } else if (key == "Tab" && !val::global("document").call<val>("getElementById", val("Form1"))["inert"].as<bool>())
         event.call<void>("preventDefault");
 }
 
@@ -106,14 +99,12 @@ void OnFrameShown(int entry, val)
     val::global("setTimeout").call<void>("call", val::global(), Handler("OnInputBoxShown", entry), 0);
 }
 
-// A press on the page behind the dialog lands on the dialog's cover, which
-// would take the focus from the field, as would a press on the dialog beside its
-// controls: the keys stay where they were.
+// While the dialog is open every press lands on it: one on the page behind on
+// its cover, which would take the focus from the field, as would a press on the
+// dialog beside its controls: the keys stay where they were.
 void OnPressOutside(val event)
 {
-    // Out of the page while closed.
-    val dialog = val::global("document").call<val>("getElementById", val("InputBox"));
-    if (!dialog.isNull() && !event["target"].call<bool>("matches", val("#InputBox input, #InputBox button")))
+    if (!event["target"].call<bool>("matches", val("input, button")))
         event.call<void>("preventDefault");
 }
 
@@ -134,7 +125,6 @@ EMSCRIPTEN_BINDINGS(zorivek)
     emscripten::function("OnClick", &OnClick);
     emscripten::function("OnReply", &OnReply);
     emscripten::function("OnFieldKey", &OnFieldKey);
-    emscripten::function("OnCancel", &OnCancel);
     emscripten::function("OnDialogKey", &OnDialogKey);
     emscripten::function("OnInputBoxShown", &OnInputBoxShown);
     emscripten::function("OnFrameShown", &OnFrameShown);
@@ -165,7 +155,6 @@ Form1::Form1(val page)
     // Shown whole, at once: the first frame already holds the grid.
     page.call<void>("append", window, notice);
     Command[0].call<void>("focus");
-    Listen(document, "mousedown", Handler("OnPressOutside"));
 }
 
 void Form1::CreateCell(int cell)
@@ -252,8 +241,8 @@ void Form1::CreateInputBox()
     Listen(ok, "click", Handler("OnReply", true));
     Listen(cancel, "click", Handler("OnReply", false));
     Listen(inputField, "keydown", Handler("OnFieldKey"));
-    Listen(inputBox, "cancel", Handler("OnCancel"));
     Listen(inputBox, "keydown", Handler("OnDialogKey"));
+    Listen(inputBox, "mousedown", Handler("OnPressOutside"));
 }
 
 // A heading with nothing in it would still be offered to a screen reader.

@@ -15,8 +15,7 @@ def digests(site):
     """Every file of the page but the worker itself, by its path relative to the
     site, with its SHA-256 digest."""
     found = {}
-    for folder, folders, names in os.walk(site):
-        folders.sort()
+    for folder, _, names in os.walk(site):
         for name in names:
             path = os.path.relpath(os.path.join(folder, name), site).replace(os.sep, "/")
             if path != WORKER:
