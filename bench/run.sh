@@ -5,8 +5,9 @@
 set -euo pipefail
 build=${1:-build}
 runs=${2:-61}
-# The benchmarks' programs are built only where asked for.
-"$(dirname "$0")/../scripts/build.sh" "$build" -DZORIVEK_BENCHMARKS=ON >/dev/null
+# The benchmarks' programs are built only where asked for; the tests not at all.
+ZORIVEK_BUILD_TARGETS="zorivek zorivek_reference first_frame" \
+    "$(dirname "$0")/../scripts/build.sh" "$build" -DZORIVEK_BENCHMARKS=ON >/dev/null
 work=$(mktemp -d)
 # Fixed cores for the server and the programs keep the scheduler's noise out of the medians.
 pin_server=(taskset -c 1)

@@ -4,8 +4,8 @@
 # size and colour (bench/win32_window.c), in turn, on openbox in a private Xvfb, with
 # Wine's server kept warm. Prints the medians of time to first frame and of peak
 # memory, with the game's ratios to each.
-# Needs scripts/build.sh (for the watcher) and scripts/windows.sh test (for the
-# build, its package and its Wine prefix) first.
+# Needs scripts/windows.sh test (for the build, its package and its Wine prefix)
+# first; the watcher, a benchmark of the Linux build, is built here.
 # Usage: bench/wine.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,9 +13,10 @@ runs=${1:-31}
 version=$(sed -n 's/^set(ZORIVEK_VERSION_TEXT "\(.*\)")$/\1/p' CMakeLists.txt)
 dist=$PWD/build-windows/dist/zorivek-$version-windows-x64
 watcher=$PWD/build/bench/first_frame
+ZORIVEK_BUILD_TARGETS=first_frame scripts/build.sh build -DZORIVEK_BENCHMARKS=ON >/dev/null
 for needed in "$watcher" "$dist/zorivek.exe" build-windows/zorivek_reference.exe \
     build-windows/zorivek_win32_window.exe build-windows/wine/.complete; do
-    [ -e "$needed" ] || { echo "missing $needed: run scripts/build.sh and scripts/windows.sh test first" >&2; exit 1; }
+    [ -e "$needed" ] || { echo "missing $needed: run scripts/windows.sh test first" >&2; exit 1; }
 done
 work=$(mktemp -d)
 # The reference starts from a copy of the game's folder: the same DLLs, plugins and faces.

@@ -1,7 +1,21 @@
 #include "covering_button.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPen>
+
+void CoveringButton::Cover(QWidget* cell)
+{
+    covered = cell;
+    cell->installEventFilter(this);
+}
+
+bool CoveringButton::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        update();
+    return QPushButton::eventFilter(watched, event);
+}
 
 void CoveringButton::paintEvent(QPaintEvent* event)
 {

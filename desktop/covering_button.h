@@ -8,10 +8,12 @@
 class CoveringButton : public QPushButton {
 public:
     CoveringButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
-    void Cover(const QWidget* cell) { covered = cell; }
+    void Cover(QWidget* cell);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The cell's focus coming and going draws the mark anew.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     const QWidget* covered = nullptr;

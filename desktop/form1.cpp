@@ -9,7 +9,6 @@
 #include "spoken.h"
 #include "wayland_dialog.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFont>
@@ -79,16 +78,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
         Text1[static_cast<std::size_t>(initial.cell)]->setText(QString(QChar(initial.letter)));
 
     ChainTabOrder();
-    connect(qApp, &QApplication::focusChanged, this, &Form1::MarkCoveredFocus);
     ClueButton(1)->setFocus();
     CentreOnScreen();
-}
-
-Form1::~Form1()
-{
-    // The controls go after this part of the window has: the focus leaving them
-    // must not call into it.
-    disconnect(qApp, &QApplication::focusChanged, this, &Form1::MarkCoveredFocus);
 }
 
 void Form1::CreateCell(int cell)
@@ -155,16 +146,6 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-// The buttons over the cells that the focus left and reached draw their mark anew.
-void Form1::MarkCoveredFocus(QWidget* old, QWidget* now)
-{
-    for (int entry = 1; entry <= puzzle::EntryCount; ++entry) {
-        const QWidget* covered = Cell(puzzle::Entry(entry).firstCell);
-        if (covered == old || covered == now)
-            ClueButton(entry)->update();
-    }
 }
 
 void Form1::ChainTabOrder()

@@ -24,7 +24,6 @@ class Form1 : public QWidget, public puzzle::GameView {
 
 public:
     explicit Form1(QWidget* parent = nullptr);
-    ~Form1() override;
 
     void HideClueButton(int entry) override;
     void SetCellText(int cell, std::u16string_view text) override;
@@ -46,7 +45,6 @@ private:
     void CreateCell(int cell);
     void CreateClueButton(int entry);
     void ChainTabOrder();
-    void MarkCoveredFocus(QWidget* old, QWidget* now);
     void CentreOnScreen();
     QWidget* ControlWidget(puzzle::Control control) const;
 

@@ -75,6 +75,19 @@ const ButtonPlace ButtonPlaces[] = {
 QString CellName(int cell) { return QStringLiteral("Text1_%1").arg(cell); }
 QString ButtonName(int entry) { return QStringLiteral("Command%1").arg(entry); }
 
+// Counts the paint events a widget gets while this lives.
+struct Repaints : QObject {
+    explicit Repaints(QWidget& widget) : widget(widget) { widget.installEventFilter(this); }
+    ~Repaints() override { widget.removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    QWidget& widget;
+    int count = 0;
+};
+
 QColor PixelAt(QWidget* widget, QPoint logical)
 {
     const QImage image = widget->grab().toImage();
@@ -453,7 +466,15 @@ void Form1Test::coveredCellShowsItsFocusOnItsButton()
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     auto* button = form->findChild<QPushButton*>(ButtonName(entry));
     QWidget* covered = form->findChild<QWidget*>(CellName(coveredCell));
+    // The button as drawn next: after it has been drawn anew on its own, since
+    // a render made for the test would draw the mark either way.
+    const auto drawnAnew = [button] {
+        Repaints repaints(*button);
+        QCoreApplication::processEvents();
+        return repaints.count > 0 ? button->grab().toImage() : QImage();
+    };
     form->findChild<QWidget*>(CellName(80))->setFocus();
+    QCoreApplication::processEvents();
     const QImage unmarked = button->grab().toImage();
     // Dark pixels inside the border that were not there without the mark.
     const auto marked = [&unmarked](const QImage& image) {
@@ -474,11 +495,14 @@ void Form1Test::coveredCellShowsItsFocusOnItsButton()
     }
     QCOMPARE(QApplication::focusWidget(), covered);
     QCOMPARE(form->childAt(button->geometry().center()), button);
-    const QImage focused = button->grab().toImage();
+    const QImage focused = drawnAnew();
+    QVERIFY(!focused.isNull());
     QVERIFY2(marked(focused) >= 30 * focused.devicePixelRatio(), qPrintable(QString::number(marked(focused))));
 
     form->findChild<QWidget*>(CellName(80))->setFocus();
-    QCOMPARE(marked(button->grab().toImage()), 0);
+    const QImage left = drawnAnew();
+    QVERIFY(!left.isNull());
+    QCOMPARE(marked(left), 0);
 }
 
 void Form1Test::resizingMovesNothing()
