@@ -102,6 +102,12 @@ end_inside() {
             umount -R "$mount" || true
         done
 }
+# Usage: clear_root ROOT: ends what an earlier run left in ROOT, before it is touched.
+clear_root() {
+    inside=$(realpath "$1")
+    cleanup || { inside=; exit 1; }
+    inside=
+}
 trap 'trap "" HUP INT TERM; cleanup' EXIT
 # A run that is told to end leaves the root as it found it too.
 trap 'exit 129' HUP
@@ -168,11 +174,7 @@ bring_up_to_date() {
 if [ ! -d "$root" ]; then
     echo "Making a Debian $release root in $root (once)"
     # One that a run killed outright left half made may still have /dev bound in.
-    if [ -d "$root.part" ]; then
-        inside=$(realpath "$root.part")
-        cleanup || { inside=; exit 1; }
-        inside=
-    fi
+    [ ! -d "$root.part" ] || clear_root "$root.part"
     "${as_root[@]}" rm -rf --one-file-system "$root.part"
     archive=$(scripts/debian-mirror.sh)
     "${as_root[@]}" debootstrap --variant=minbase --include=ca-certificates,git "$suite" "$root.part" "$archive" \
@@ -182,9 +184,7 @@ if [ ! -d "$root" ]; then
 fi
 root=$(realpath "$root")
 # What an earlier run left, ended before the root is touched.
-inside=$root
-cleanup || { inside=; exit 1; }
-inside=
+clear_root "$root"
 
 # A root made before the updates were given names the release alone.
 if [ -f "$root/etc/apt/sources.list" ] && ! grep -q " $suite-updates " "$root/etc/apt/sources.list"; then
@@ -195,9 +195,7 @@ if [ -n "$fresh" ]; then
     # The copy of this run, gone with it; what an earlier run left of one goes first.
     pristine=$root
     root=$pristine.run
-    inside=$root
-    cleanup || { inside=; exit 1; }
-    inside=
+    clear_root "$root"
     "${as_root[@]}" rm -rf --one-file-system "$root"
     "${as_root[@]}" cp -a "$pristine" "$root"
     trap 'trap "" HUP INT TERM; cleanup && "${as_root[@]}" rm -rf --one-file-system "$root"' EXIT

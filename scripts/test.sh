@@ -94,8 +94,10 @@ fi
 in_background distribution scripts/other-release.sh --fresh "$release" bash tests/packaging/distribution_build.sh .
 scripts/install-deps.sh
 
+# The page is read aloud last (read_page_aloud), once its site is this run's: not
+# here from the site that an earlier run left in the build's cache.
 scripts/build.sh build -DZORIVEK_DESKTOP_TESTS=ON -DZORIVEK_SCREEN_READER_TESTS=ON -DZORIVEK_PACKAGE_TESTS=ON \
-    -DZORIVEK_SCRIPT_TESTS=ON
+    -DZORIVEK_SCRIPT_TESTS=ON -DZORIVEK_SITE=
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 
 # Under the sanitizers the game answers a screen reader slower than it waits, and a

@@ -14,11 +14,13 @@ import sys
 import tempfile
 import time
 
+from ..exemptions import echoed
 from ..harness.desktop import Desktop
 from ..harness.run import Failure, die_with_parent, fail, main, summary, wait_for
+from ..scenes import CLUES
 
 # Clue 2 ends in a blank of its own, which shows where Orca reads on after it.
-CLUE_2 = "2. Физическая величина , измеряемая Джоулях. "
+CLUE_2 = CLUES[2]
 SOLVED_2 = "Слово 2 разгадано: ЭНЕРГИЯ"
 TYPED, TYPED_WORD = "the right word typed", "энергия"
 
@@ -178,7 +180,7 @@ def test(path, close_helper, layout="us,ru"):
             fail("a stray letter after the right reply: %r" % stray)
         # Each letter typed into the dialog's field is echoed.
         typed = dict(transcript)[TYPED]
-        unechoed = sorted(set(TYPED_WORD) - {echoed_key(text) for text, _ in typed})
+        unechoed = sorted(set(TYPED_WORD) - echoed([text for text, _ in typed]))
         if unechoed:
             fail("typing %r, Orca echoed no %r: it said %r" % (TYPED_WORD, unechoed, [t for t, _ in typed]))
 

@@ -19,19 +19,21 @@ command -v dpkg-buildflags >/dev/null || {
 }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+unset DISPLAY WAYLAND_DISPLAY
+export HOME=/nonexistent
 # The flags as debhelper takes them: from dpkg-buildflags, into the environment.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 build=$work/obj-x86_64-linux-gnu
-env -u DISPLAY -u WAYLAND_DISPLAY HOME=/nonexistent cmake -S "$source_dir" -B "$build" \
+cmake -S "$source_dir" -B "$build" \
     -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_VERBOSE_MAKEFILE=ON -DCMAKE_BUILD_TYPE=None \
     -DCMAKE_INSTALL_SYSCONFDIR=/etc -DCMAKE_INSTALL_LOCALSTATEDIR=/var \
     -DCMAKE_EXPORT_NO_PACKAGE_REGISTRY=ON -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON >"$work/configure.log" 2>&1 ||
     { cat "$work/configure.log" >&2; exit 1; }
-env -u DISPLAY -u WAYLAND_DISPLAY HOME=/nonexistent cmake --build "$build" --parallel "$(nproc)" >"$work/build.log" 2>&1 ||
+cmake --build "$build" --parallel "$(nproc)" >"$work/build.log" 2>&1 ||
     { tail -40 "$work/build.log" >&2; exit 1; }
 # As dh_auto_test runs CTest: every core, verbose, failures shown whole.
-env -u DISPLAY -u WAYLAND_DISPLAY HOME=/nonexistent CTEST_OUTPUT_ON_FAILURE=1 \
-    ctest --test-dir "$build" --parallel "$(nproc)" >"$work/test.log" 2>&1 || { cat "$work/test.log" >&2; exit 1; }
+CTEST_OUTPUT_ON_FAILURE=1 ctest --test-dir "$build" --parallel "$(nproc)" >"$work/test.log" 2>&1 ||
+    { cat "$work/test.log" >&2; exit 1; }
 # A distribution's newer compiler may warn where ours does not: no warning may
 # stop its build.
 if grep -qE -- '-Werror( |$)' "$work/build.log"; then

@@ -90,7 +90,6 @@ class Page:
     """The page's own state, read as the browser holds it."""
 
     def __init__(self, game):
-        self.game = game
         self.page = game.page
 
     def js(self, expression):
@@ -107,6 +106,32 @@ class Page:
 
     def hidden(self, control):
         return self.js("document.getElementById(%s).hidden" % json.dumps(control))
+
+    def focus(self, control):
+        self.js("document.getElementById(%s).focus()" % json.dumps(control))
+
+    def box(self, control):
+        """A control's left, top, right and bottom in the viewport."""
+        return self.js("(() => { const b = document.getElementById(%s).getBoundingClientRect();"
+                       " return [b.left, b.top, b.right, b.bottom]; })()" % json.dumps(control))
+
+    def centre(self, control):
+        left, top, right, bottom = self.box(control)
+        return (left + right) / 2, (top + bottom) / 2
+
+    def on_top(self, x, y):
+        """The control on top at a point of the window, in CSS pixels from its corner."""
+        return self.js("(() => { const w = document.getElementById('Form1').getBoundingClientRect();"
+                       " return document.elementFromPoint(w.left + %s, w.top + %s).id; })()" % (x, y))
+
+    def notice(self):
+        return self.js("document.getElementById('notice').textContent")
+
+    def version(self):
+        return self.js("document.querySelector('meta[name=version]').content")
+
+    def wait_for_window(self, what):
+        wait_for(what, lambda: self.js("!!document.getElementById('Form1')"), 30)
 
     def window_box(self):
         return self.js("(() => { const b = document.getElementById('Form1').getBoundingClientRect();"
@@ -130,7 +155,7 @@ def check_page(page):
         fail("the page is titled %r" % page.js("document.title"))
     if page.js("document.documentElement.lang") != "ru":
         fail("the page does not declare Russian")
-    version = page.js("document.querySelector('meta[name=version]').content")
+    version = page.version()
     if version != VERSION:
         fail("the page gives version %r" % version)
     policy = page.js("document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
@@ -186,8 +211,7 @@ def check_layout(page, game, shot):
     # What is on top at each button's middle is the button, and the cell beside it
     # at its far side.
     for entry, (bx, by) in BUTTONS.items():
-        found = page.js("(() => { const w = document.getElementById('Form1').getBoundingClientRect();"
-                        " return document.elementFromPoint(w.left + %d, w.top + %d).id; })()" % (bx + 16, by + 16))
+        found = page.on_top(bx + 16, by + 16)
         if found != "Command%d" % entry:
             fail("%s lies above button %d" % (found, entry))
 
@@ -259,41 +283,43 @@ def check_faces_arrive(browser):
     return game
 
 
-def button_marked(game, before, after, entry, face):
-    """How many pixels inside a button's border turned from one screenshot to the
-    next into a colour that stands out from its face."""
-    x, y = game.origin()
-    left, top = BUTTONS[entry]
-    box = (x + left + 1, y + top + 1, x + left + 32, y + top + 32)
+def marked(before, after, box, face):
+    """How many pixels of a box turned from one screenshot to the next into a
+    colour that stands out from the face they are drawn on."""
     return sum(1 for p, q in zip(before.crop(box).getdata(), after.crop(box).getdata())
                if p != q and contrast(q, face) >= 3)
+
+
+def button_marked(game, before, after, entry, face):
+    """How many pixels inside a button's border turned into a mark."""
+    x, y = game.origin()
+    left, top = BUTTONS[entry]
+    return marked(before, after, (x + left + 1, y + top + 1, x + left + 32, y + top + 32), face)
 
 
 def check_covered_focus(page, game, face=BUTTON_FACE, theme=""):
     """While a covered cell has the focus, the button above it shows a mark and
     stays on top: from the first Tab after the page opens, which goes to cell 0
     under button 1, and for each of the nine."""
-    page.js("document.getElementById('Text1_80').focus()")
+    page.focus("Text1_80")
     unfocused = game.screenshot()
-    page.js("document.getElementById('Command1').focus()")
+    page.focus("Command1")
     for entry, covered in COVERED.items():
         if entry == 1:
             game.key("Tab")
         else:
-            page.js("document.getElementById('%s').focus()" % cell(covered))
+            page.focus(cell(covered))
         if page.focused() != cell(covered):
             fail("%s has the focus, not the cell under button %d" % (page.focused(), entry))
         next_frame(page)
-        marked = button_marked(game, unfocused, game.screenshot(), entry, face)
-        if marked < 30:
+        count = button_marked(game, unfocused, game.screenshot(), entry, face)
+        if count < 30:
             fail("%swith cell %d focused, button %d above it shows no mark: %d pixels" % (theme, covered, entry,
-                                                                                         marked))
-        found = page.js("(() => { const w = document.getElementById('Form1').getBoundingClientRect();"
-                        " return document.elementFromPoint(w.left + %d, w.top + %d).id; })()"
-                        % (BUTTONS[entry][0] + 16, BUTTONS[entry][1] + 16))
+                                                                                         count))
+        found = page.on_top(BUTTONS[entry][0] + 16, BUTTONS[entry][1] + 16)
         if found != "Command%d" % entry:
             fail("with its cell focused, %s lies above button %d" % (found, entry))
-    page.js("document.getElementById('Command1').focus()")
+    page.focus("Command1")
 
 
 def open_page(browser):
@@ -327,9 +353,7 @@ def check_text_fits(page, game, scale, condition):
                abs(c["height"] - 33 * scale)) > 1:
             fail("with %s, %s lies at %s" % (condition, name, (c["left"], c["top"], c["width"], c["height"])))
     for entry, (x, y) in BUTTONS.items():
-        found = page.js("(() => { const w = document.getElementById('Form1').getBoundingClientRect();"
-                        " return document.elementFromPoint(w.left + %s, w.top + %s).id; })()"
-                        % ((x + 16) * scale, (y + 16) * scale))
+        found = page.on_top((x + 16) * scale, (y + 16) * scale)
         if found != "Command%d" % entry:
             fail("with %s, %s lies above button %d" % (condition, found, entry))
     next_frame(page)
@@ -353,7 +377,7 @@ def check_own_colours(page, game, theme):
     focus mark from what it is drawn on."""
     if not page.js("matchMedia('(forced-colors: active)').matches"):
         fail("the browser was not given the user's colours (%s)" % theme)
-    page.js("document.getElementById('Text1_80').focus()")
+    page.focus("Text1_80")
     next_frame(page)
     unfocused = game.screenshot()
     x, y = game.origin()
@@ -370,21 +394,20 @@ def check_own_colours(page, game, theme):
         fail("in %s colours, the blocked area is drawn as the cells are: %.0f %% of it stands out" % (theme,
                                                                                                      apart * 100))
     # A cell's own mark, inside it, and a button's.
-    page.js("document.getElementById('Text1_3').focus()")
+    page.focus("Text1_3")
     next_frame(page)
     box = (x + 8 + 32 * 5 + 1, y + 9, x + 8 + 32 * 5 + 32, y + 40)
-    marked = sum(1 for p, q in zip(unfocused.crop(box).getdata(), game.screenshot().crop(box).getdata())
-                 if p != q and contrast(q, field) >= 3)
-    if marked < 30:
-        fail("in %s colours, a focused cell shows no mark: %d pixels" % (theme, marked))
-    page.js("document.getElementById('Text1_15').focus()")
+    count = marked(unfocused, game.screenshot(), box, field)
+    if count < 30:
+        fail("in %s colours, a focused cell shows no mark: %d pixels" % (theme, count))
+    page.focus("Text1_15")
     game.key("Tab")
     if page.focused() != "Command2":
         fail("Tab from cell 15 went to %s" % page.focused())
     next_frame(page)
-    marked = button_marked(game, unfocused, game.screenshot(), 2, faces[2])
-    if marked < 30:
-        fail("in %s colours, a focused button shows no mark: %d pixels" % (theme, marked))
+    count = button_marked(game, unfocused, game.screenshot(), 2, faces[2])
+    if count < 30:
+        fail("in %s colours, a focused button shows no mark: %d pixels" % (theme, count))
     check_covered_focus(page, game, faces[1], "in %s colours, " % theme)
 
 
@@ -442,7 +465,7 @@ def check_tab_order(page, game):
     if walked != TAB_ORDER:
         wrong = next(i for i, (a, b) in enumerate(zip(walked, TAB_ORDER)) if a != b)
         fail("Tab reached %s after %s, not %s" % (walked[wrong], walked[wrong - 1], TAB_ORDER[wrong]))
-    page.js("document.getElementById('Command1').focus()")
+    page.focus("Command1")
 
 
 def ask(page, game, entry, how):
@@ -450,7 +473,7 @@ def ask(page, game, entry, how):
     if how == "click":
         game.click_button(entry)
     else:
-        page.js("document.getElementById('Command%d').focus()" % entry)
+        page.focus("Command%d" % entry)
         game.key(how)
     page.wait_for_dialog(entry)
     prompt = page.js("document.getElementById('InputBoxPrompt').textContent")
@@ -479,9 +502,7 @@ def reply(page, game, entry, text, way="Return"):
         fail("the field holds %r after %r was typed" % (held, text))
     if way == "Отмена":
         page.js("document.getElementById('InputBoxCancel').scrollIntoView()")
-        box = page.js("(() => { const b = document.getElementById('InputBoxCancel').getBoundingClientRect();"
-                      " return [b.left + b.width / 2, b.top + b.height / 2]; })()")
-        game.click(*box)
+        game.click(*page.centre("InputBoxCancel"))
     else:
         game.key(way)
     page.wait_closed(way)
@@ -503,8 +524,7 @@ def check_dialog(page, game):
     its row and hands the focus on to the next clue; its word is said once."""
     ask(page, game, 1, "space")
     # A button that the dialog leaves in sight, and the window's background.
-    dialog = page.js("(() => { const b = document.getElementById('InputBox').getBoundingClientRect();"
-                     " return [b.left, b.top, b.right, b.bottom]; })()")
+    dialog = page.box("InputBox")
     x, y = game.origin()
     blocked = next(entry for entry, (left, top) in sorted(BUTTONS.items(), reverse=True)
                    if not dialog[0] <= x + left + 16 <= dialog[2] or not dialog[1] <= y + top + 16 <= dialog[3])
@@ -542,7 +562,7 @@ def check_dialog(page, game):
             fail("the reply %r solved entry 5 or left the focus on %s" % (text, page.focused()))
     # Emptied as each dialog opens: a browser that rebuilds the page behind a
     # closing dialog would otherwise have it read out again.
-    if page.js("document.getElementById('notice').textContent") != "":
+    if page.notice() != "":
         fail("a wrong reply was announced, or the last right one is still there to be read again")
     ask(page, game, 5, "Return")
     reply(page, game, 5, "снег")
@@ -551,8 +571,8 @@ def check_dialog(page, game):
     letters = [page.value(cell(n)) for n in range(39, 43)]
     if letters != list("СНЕГ") or page.focused() != "Command6":
         fail("row 4 shows %s and %s has the focus" % (letters, page.focused()))
-    if page.js("document.getElementById('notice').textContent") != "Слово 5 разгадано: СНЕГ":
-        fail("the solved word is not announced: %r" % page.js("document.getElementById('notice').textContent"))
+    if page.notice() != "Слово 5 разгадано: СНЕГ":
+        fail("the solved word is not announced: %r" % page.notice())
     check_row_four_shows_snow(game, before, game.screenshot())
 
     # Cancel by its button and by Escape, whatever the field holds; an earlier
@@ -564,7 +584,7 @@ def check_dialog(page, game):
             fail("%s solved entry 2 or left the focus on %s" % (way, page.focused()))
     ask(page, game, 2, "click")
     reply(page, game, 2, "эн", "Escape")
-    if page.js("document.getElementById('notice').textContent") != "":
+    if page.notice() != "":
         fail("the notice holds something without a word solved")
 
 
@@ -575,7 +595,7 @@ def check_hidden_button(page, game):
     reply(page, game, 2, "энергия")
     if page.focused() != "Command3":
         fail("after entry 2, %s has the focus" % page.focused())
-    page.js("document.getElementById('Text1_15').focus()")
+    page.focus("Text1_15")
     game.key("Tab")
     if page.focused() != cell(16):
         fail("Tab from cell 15 went to %s, past the hidden button 2" % page.focused())
@@ -584,7 +604,7 @@ def check_hidden_button(page, game):
 def check_markup(page, game):
     """Whatever is typed is text: into a cell, and as a reply."""
     markup = "<img src=x onerror=alert(1)>"
-    page.js("document.getElementById('Text1_30').focus()")
+    page.focus("Text1_30")
     type_any(page, game, markup)
     ask(page, game, 9, "click")
     type_any(page, game, markup)
@@ -768,7 +788,7 @@ def play_offline(page, game, url, entry, answer):
     wait_for("the window without the network at " + url, game.blue_corner, 30)
     if page.focused() != "Command1":
         fail("offline, %s has the focus at start" % page.focused())
-    page.js("document.getElementById('Command%d').focus()" % (entry - 1))
+    page.focus("Command%d" % (entry - 1))
     game.key("Tab", "space")
     page.wait_for_dialog(entry)
     reply(page, game, entry, answer)
@@ -831,14 +851,14 @@ def check_copies(game, browser_name):
     # as an installed app starts, at its manifest's start_url.
     game.server.stop()
     play_offline(page, game, at["a"], 4, "конденсация")
-    if page.js("document.querySelector('meta[name=version]').content") != VERSION + "-next":
+    if page.version() != VERSION + "-next":
         fail("offline, folder a shows the old build")
     start = at["b"]
     if browser_name == "chromium":
         game.page.navigate(start)
         start = check_installable(page, game)
     play_offline(page, game, start, 6, "испарение")
-    if page.js("document.querySelector('meta[name=version]').content") != VERSION:
+    if page.version() != VERSION:
         fail("offline, folder b shows the other build")
 
 
@@ -927,7 +947,7 @@ def check_phone(game, browser_name):
         game.page.emulate(width, height, 3, mobile=True)
         # Opened anew: a reload keeps the scale that the screen before had.
         game.page.navigate(game.server.url)
-        wait_for("the window on the phone", lambda: page.js("!!document.getElementById('Form1')"), 30)
+        page.wait_for_window("the window on the phone")
         next_frame(page)
         left, top, window_width, window_height, _, _ = page.window_box()
         shown = page.js("[visualViewport.width, visualViewport.height, visualViewport.scale]")
@@ -945,8 +965,7 @@ def check_phone(game, browser_name):
         # By its keys: Firefox's phone misses some taps on a page shown larger
         # than its layout.
         ask(page, game, 7, "space")
-        dialog = page.js("(() => { const b = document.getElementById('InputBox').getBoundingClientRect();"
-                         " return [b.left, b.top, b.right, b.bottom]; })()")
+        dialog = page.box("InputBox")
         if dialog[0] < 0 or dialog[1] < 0 or dialog[2] > shown[0] or dialog[3] > shown[1]:
             fail("the dialog %s is cut by the phone's screen of %s, %s" % (dialog, screen, shown))
         game.key("Escape")
@@ -971,9 +990,7 @@ def check_phone(game, browser_name):
 
 
 def tap_clue(page, game, entry):
-    centre = page.js("(() => { const b = document.getElementById('Command%d').getBoundingClientRect();"
-                     " return [b.left + b.width / 2, b.top + b.height / 2]; })()" % entry)
-    game.page.tap(*centre)
+    game.page.tap(*page.centre("Command%d" % entry))
     page.wait_for_dialog(entry)
 
 
@@ -982,9 +999,8 @@ def check_zoom(game):
     large, drawn crisply, centred, and played as at 100 %."""
     page = Page(game)
     game.page.emulate(640, 360, 3)
-    game.server.start()
     game.page.navigate(game.server.url)
-    wait_for("the window at 300 %", lambda: page.js("!!document.getElementById('Form1')"), 30)
+    page.wait_for_window("the window at 300 %")
     left, top, width, height, page_width, page_height = page.window_box()
     if (width, height) != (399, 336) or abs(2 * left + width - page_width) > 1 or abs(
             2 * top + height - page_height) > 1:
@@ -1009,9 +1025,7 @@ def check_zoom(game):
     inked = sum(1 for p in letter.convert("L").getdata() if p <= 40)
     if inked < 300 or greys > inked / 3:
         fail("at 300 %% the letter Т is blurred: %d inked, %d grey" % (inked, greys))
-    centre = page.js("(() => { const b = document.getElementById('Command3').getBoundingClientRect();"
-                     " return [b.left + b.width / 2, b.top + b.height / 2]; })()")
-    game.page.click(*centre)
+    game.page.click(*page.centre("Command3"))
     page.wait_for_dialog(3)
     reply(page, game, 3, "отвердевание")
     if not page.hidden("Command3"):
@@ -1025,7 +1039,7 @@ def check_all_solved(game):
     every cell a letter."""
     page = Page(game)
     game.page.reload()
-    wait_for("the window again", lambda: page.js("!!document.getElementById('Form1')"), 30)
+    page.wait_for_window("the window again")
     for entry, answer in ANSWERS.items():
         ask(page, game, entry, "space")
         reply(page, game, entry, answer)

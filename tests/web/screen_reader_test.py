@@ -227,9 +227,9 @@ def test(site, browser_name, layout="us,ru"):
                     fail("%s: Orca said %r, which holds %r" % (step, said, part))
 
         solved = dict(transcript)["Return on it, right"]
+        # Never said at all is judged below, with Orca's log.
         told = sum(SOLVED_2 in text for text in solved)
-        if told > 1 or (told == 0 and SOLVED_2 not in {part for part, _, _ in
-                                                        left_out_in(LEFT_OUT, browser_name, orca, "solved")}):
+        if told > 1:
             fail("the solved word was told %d times: %r" % (told, solved))
         stray = [text for text in solved if re.fullmatch(r"\w\.?", text)]
         if stray:
