@@ -12,7 +12,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 from ..exemptions import echoed
 from ..harness.desktop import Desktop
@@ -143,12 +142,7 @@ class Reader:
             wait_for("Orca to say %r" % expected, heard_all, 30)
         except Failure:
             fail("%s: Orca said %r, not %r" % (step, [t for t, _ in self.said_since()], expected))
-        count = len(self.screen_reader.spoken())
-        deadline = time.monotonic() + 1.5
-        while time.monotonic() < deadline:
-            time.sleep(0.3)
-            if len(self.screen_reader.spoken()) != count:
-                count, deadline = len(self.screen_reader.spoken()), time.monotonic() + 1.5
+        self.screen_reader.wait_until_quiet()
         said = self.said_since()
         self.heard += len(said)
         for part in unexpected:

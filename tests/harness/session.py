@@ -10,6 +10,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import time
 
 from .run import fail, own_processes, wait_for
 
@@ -194,6 +195,15 @@ class ScreenReader:
                 if text:
                     said.append((text, language))
         return said
+
+    def wait_until_quiet(self, quiet=1.5):
+        """Until the screen reader has said nothing more for `quiet` seconds: the
+        rest of what a key made it say."""
+        count, until = len(self.spoken()), time.monotonic() + quiet
+        while time.monotonic() < until:
+            time.sleep(0.2)
+            if len(self.spoken()) != count:
+                count, until = len(self.spoken()), time.monotonic() + quiet
 
     def end(self, seconds=20):
         """Ends Orca as its user would, and gives its debug log, whole where Orca

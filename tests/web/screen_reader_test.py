@@ -146,19 +146,15 @@ class Player:
     def said_since(self):
         return [(spaced(text), language) for text, language in self.screen_reader.spoken()[self.heard:]]
 
-    def listen(self, expected, quiet=1.5, seconds=15):
+    def listen(self, expected):
         """What Orca says from now until it has said the texts and been quiet."""
         def heard_all():
             said = [text for text, _ in self.said_since()]
             return not missing_from(said, expected)
-        deadline = time.monotonic() + seconds
+        deadline = time.monotonic() + 15
         while not heard_all() and time.monotonic() < deadline:
             time.sleep(0.1)
-        count, until = len(self.screen_reader.spoken()), time.monotonic() + quiet
-        while time.monotonic() < until:
-            time.sleep(0.2)
-            if len(self.screen_reader.spoken()) != count:
-                count, until = len(self.screen_reader.spoken()), time.monotonic() + quiet
+        self.screen_reader.wait_until_quiet()
         said = self.said_since()
         self.heard += len(said)
         return [text for text, _ in said]
