@@ -187,6 +187,12 @@ void Form1::CreateClueButton(int entry)
     description.set("hidden", true);
     description.set("textContent", Text(clue.clue));
     button.call<void>("setAttribute", val("aria-describedby"), val(name + "_clue"));
+    // It opens a dialog, as screen readers then say; and Orca stays in focus mode
+    // on it, as on the cells, so that where Orca moves into the dialog's field
+    // without a word (Chromium tells of the field's caret before its focus, and
+    // Orca 48 may take the caret first), the letters typed still reach the field,
+    // not Orca's browse-mode commands.
+    button.call<void>("setAttribute", val("aria-haspopup"), val("dialog"));
     Place(button, puzzle::ClueButtonRect(entry));
     Listen(button, "click", Handler("OnClick", entry));
     window.call<void>("append", button, description);

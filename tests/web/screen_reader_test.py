@@ -12,7 +12,7 @@ import time
 
 from ..exemptions import judge, left_out_in, missing_from, spaced
 from ..harness.browsers import Browser, described, playable
-from ..harness.run import Failure, fail, main, summary, wait_for
+from ..harness.run import fail, main, summary, wait_for
 from ..harness.session import log_by_step, write_orca_settings
 from ..scenes import CLUES
 
@@ -32,11 +32,13 @@ LEFT_OUT = {
     # locusOfFocus" follows).
     ("chromium", 43, "back"): (None, r"Changing locusOfFocus from \[[^]]*\] to \[push button \| Вопрос \d\]\. "
                                r"Notify: False", False),
-    # Chromium tells of the field's caret before its focus; where Orca 48 takes
-    # the caret first, it moves into the field without a word, and the focus then
-    # finds it there. And Orca 48's web script speaks a dialog that the focus
-    # enters by the dialog's text (its prompt), not by its name and role
-    # (speech_generator.py, _generate_dialog); so in Firefox.
+    # Chromium tells of an entry's caret before its focus (the dialog's field, a
+    # cell's); where Orca 48 takes the caret first, it moves into the entry
+    # without a word, and the focus then finds it there (the clue buttons keep
+    # Orca in focus mode, so the letters still reach the field). And Orca 48's
+    # web script speaks a dialog that the focus enters by the dialog's text (its
+    # prompt), not by its name and role (speech_generator.py, _generate_dialog);
+    # so in Firefox.
     ("chromium", 48, "opened"): [(None, r"Editable object is not \(yet\) the locus of focus", False),
                                  ("dialog", r"_generate_new_ancestors: \[\[\d\. ", True)],
     ("firefox", 48, "opened"): ("dialog", r"_generate_new_ancestors: \[\[\d\. ", True),
@@ -50,6 +52,15 @@ LEFT_OUT = {
 }
 
 
+# A cell that Tab moves into may be entered silently, as the dialog's field above:
+# its name left out where Orca's log shows that silent move into that cell.
+LEFT_OUT[("chromium", 48, "moved")] = [
+    (cell, r"Editable object is not \(yet\) the locus of focus\.\n.*Setting context and focus to: \[entry: '%s'\]"
+     % re.escape(cell), False)
+    for cell in ("Слово 1, буква 1 из 9, под кнопкой 1", "Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10",
+                 "Слово 2, буква 1 из 7, под кнопкой 2")]
+
+
 def tabs(count):
     return [("Tab", None)] * count
 
@@ -61,10 +72,14 @@ OPENED = ("opened", ["dialog", CLUE_2 + " entry"])
 # Orca in browse mode takes a letter on one of its quick-navigation keys for a
 # command ("No more tables."), and the letter never reaches the field.
 BROWSED = ["No more"]
+# A clue button, which opens a dialog, keeps Orca in focus mode, as the cells do:
+# where Orca moves into the dialog's field silently, it is still in focus mode there.
 STEPS = [
-    ("Tab to the first cell, under button 1", tabs(1), None, ["Слово 1, буква 1 из 9, под кнопкой 1"], []),
-    ("Tab to the keyword's first letter", tabs(2), None, ["Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"], []),
-    ("Tab on to button 2", tabs(14), None, ["Слово 2, буква 1 из 7, под кнопкой 2", "Вопрос 2", CLUE_2.strip()], []),
+    ("Tab to the first cell, under button 1", tabs(1), "moved", ["Слово 1, буква 1 из 9, под кнопкой 1"], []),
+    ("Tab to the keyword's first letter", tabs(2), "moved", ["Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"],
+     []),
+    ("Tab on to button 2", tabs(14), "moved", ["Слово 2, буква 1 из 7, под кнопкой 2", "Вопрос 2", CLUE_2.strip()],
+     ["Browse mode"]),
     ("Space opens clue 2", [("space", None)], *OPENED, []),
     ("a wrong reply typed", [("type", "энергии")], "typed", ["letters"], BROWSED),
     ("Return on it", [("Return", None)], "back", ["Вопрос 2"], ["разгадано"]),
@@ -160,24 +175,6 @@ class Player:
         return [text for text, _ in said]
 
 
-def keys_taken(player):
-    """Under `ru` alone Orca 48 grabs the keys of its browse mode's Latin letters,
-    which that layout has no key for, and with them every key: none reaches the
-    page, from the moment Orca renews its grabs in the page on. True where Tab or
-    Shift+Tab, three times there and back, once moved nothing; else the focus is
-    back on button 1."""
-    for _ in range(3):
-        for key, focus in (("Tab", lambda: player.focused() != "Command1"),
-                           ("shift+Tab", lambda: player.focused() == "Command1")):
-            player.display.keyboard.key(key)
-            try:
-                wait_for("the focus to move", focus, 3)
-            except Failure:
-                return True
-    player.listen([])
-    return False
-
-
 def test(site, browser_name, layout="us,ru"):
     if layout not in ("us,ru", "ru"):
         fail("no such layout: " + layout)
@@ -198,16 +195,6 @@ def test(site, browser_name, layout="us,ru"):
         player.open_page(layout)
         said = player.listen(["Вопрос 1"] if browser_name == "chromium" else [])
         transcript.append(("start", said))
-        if layout == "ru" and orca >= 48 and keys_taken(player):
-            heard = re.findall(r"KEYBINDINGS: 'Tab' \(23\) mods: 0 key-pressed-event matches \[\]",
-                               browser.end_screen_reader())
-            if not heard:
-                fail("under `ru` alone no Tab reached the page, nor did Orca hear one")
-            print("under `ru` alone Orca %d takes every key from %s; Orca's log: %s, and the page hears none"
-                  % (orca, browser_name, heard[0]))
-            summary("Orca %d took every key from %s typed on ru alone, as its log shows" % (
-                orca, described(browser_name, browser.page)))
-            return
         for step, keys, kind, expected, unexpected in STEPS:
             expected = [spaced(part) for part in expected]
             starts.append(time.time())
