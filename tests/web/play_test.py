@@ -261,12 +261,17 @@ def check_faces_arrive(browser):
     game = browser.open_game(loaded=False)
     page = Page(game)
     places = page.js(CONTROLS)
+
+    def letters_shown():
+        shot = game.screenshot()
+        return darkest(game.cell_inside(shot, 0, 4)) < 60 and darkest(game.cell_inside(shot, 1, 4)) < 60
+    # A busy machine may show a frame of the window before its text (a face
+    # shown with `swap` may hold the text back for a tenth of a second); a face
+    # that held it until it came (`block`, or `auto`: three seconds) fails.
+    wait_for("the letters to show while the faces load", letters_shown, 2)
     waiting = page.js(OWN_FACES + ".filter((f) => f.status === 'loaded').length")
-    shot = game.screenshot()
     if waiting:
         fail("%d of the page's faces came though they were held" % waiting)
-    if darkest(game.cell_inside(shot, 0, 4)) >= 60 or darkest(game.cell_inside(shot, 1, 4)) >= 60:
-        fail("the letters do not show while the faces load")
     if game.page.release_requests() < 1:
         fail("the page asked for none of its faces")
     wait_for("the cells' face", lambda: page.js(
