@@ -11,7 +11,9 @@
 # the packages it fetches are kept for the next. With --with FOLDER, a folder of
 # this tree (a build's output, say) goes into the clone at the same place, and with
 # --out FOLDER one comes back out of it afterwards. Where ZORIVEK_SUMMARY names a
-# file, what the tests in the root say of what they played is added to it.
+# file, what the tests in the root say of what they played is added to it, and
+# where ZORIVEK_TIMES does, how long their parts took; where ZORIVEK_MACHINE names
+# the machine's share of time, the tests there take theirs from it too.
 # Usage: scripts/other-release.sh [--fresh] [--with FOLDER]... [--out FOLDER]... 12|13 COMMAND...
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -210,8 +212,17 @@ for folder in "${with[@]}"; do
     "${as_root[@]}" mkdir -p "$root/root/project/$(dirname "$folder")"
     "${as_root[@]}" cp -a "$folder" "$root/root/project/$folder"
 done
+# What the tests there say of what they played, and how long each part took, are
+# kept in the clone for the caller's files; the machine's share of time that every
+# test holds (tests/harness/machine.py) is the caller's own, bound in.
 told=()
-[ -z "${ZORIVEK_SUMMARY:-}" ] || told=(ZORIVEK_SUMMARY=/root/project/summary.txt)
+[ -z "${ZORIVEK_SUMMARY:-}" ] || told+=(ZORIVEK_SUMMARY=/root/project/summary.txt)
+[ -z "${ZORIVEK_TIMES:-}" ] || told+=(ZORIVEK_TIMES=/root/project/times.txt)
+if [ -n "${ZORIVEK_MACHINE:-}" ]; then
+    "${as_root[@]}" mkdir -p "$root/run/zorivek-machine"
+    binds+=("$ZORIVEK_MACHINE:run/zorivek-machine")
+    told+=(ZORIVEK_MACHINE=/run/zorivek-machine)
+fi
 echo "Running '$*' on Debian $release in $root"
 status=0
 in_root "$root" /usr/bin/env -i HOME=/root "$path" "${told[@]}" bash -c 'cd /root/project && "$@"' bash "$@" ||
@@ -223,6 +234,9 @@ cleanup || status=1
 # user's.
 if [ -n "${ZORIVEK_SUMMARY:-}" ]; then
     "${as_root[@]}" cat "$root/root/project/summary.txt" 2>/dev/null >>"$ZORIVEK_SUMMARY" || true
+fi
+if [ -n "${ZORIVEK_TIMES:-}" ]; then
+    "${as_root[@]}" cat "$root/root/project/times.txt" 2>/dev/null >>"$ZORIVEK_TIMES" || true
 fi
 for folder in "${out[@]}"; do
     if "${as_root[@]}" test -d "$root/root/project/$folder"; then

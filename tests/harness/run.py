@@ -12,6 +12,8 @@ import tempfile
 import time
 import uuid
 
+from . import machine
+
 # What a sanitized build needs to hear from the test's own caller; nothing else of
 # the caller's environment reaches what a run starts.
 PASSED_THROUGH = ("PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
@@ -299,7 +301,8 @@ def main(test):
     # A test runner's time-out ends the test by SIGTERM: clean up as on a failure.
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit("FAIL: stopped by signal %d" % number))
     try:
-        test(*sys.argv[1:])
+        with machine.share():
+            test(*sys.argv[1:])
     except Failure as failure:
         print("FAIL: %s" % failure, file=sys.stderr)
         sys.exit(1)
