@@ -16,8 +16,9 @@ play=(
 )
 # What the builds beside the tests need: debootstrap for the other release's root
 # and, on Debian 12, which makes them, MinGW-w64 and Emscripten for the Windows and
-# web builds, with what unpacking Debian's source of Qt, packing the game,
-# cutting the page's face and drawing its icons take.
+# web builds, with what unpacking Debian's source of Qt, packing the game (NSIS,
+# and msitools with its wixl for the Windows Installer package), cutting the
+# page's face and drawing its icons take.
 early=(debootstrap dpkg-dev python3)
 # Testing: desktops of the tests' own (X servers, window managers, a Wayland
 # compositor, Orca with the pgrep it finds another Orca by, and speech; the
@@ -36,7 +37,8 @@ test+=(chromium firefox-esr webkit2gtk-driver)
 if [ "$(. /etc/os-release && echo "$VERSION_ID")" = 12 ]; then
     # python3-munkres settles fontTools' choice of it or SciPy, which would bring
     # Pythran with a compiler, Boost's headers and BLAS for nothing the cut needs.
-    early+=(g++-mingw-w64-x86-64-posix perl xz-utils nsis emscripten python3-fonttools python3-munkres python3-brotli librsvg2-bin)
+    early+=(g++-mingw-w64-x86-64-posix perl xz-utils nsis wixl msitools emscripten python3-fonttools python3-munkres
+            python3-brotli librsvg2-bin)
     # The web page's checkers: npm to fetch them (where no other node brought its
     # own), and Java for the Nu Html Checker.
     test+=(wine wine64 fonts-wine python3-pefile default-jre-headless)

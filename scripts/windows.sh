@@ -3,9 +3,11 @@
 #   1. Qt 6.4.2 cross-built from Debian's own source package, once, into a cache
 #      outside the tree ($ZORIVEK_CACHE, else ~/.cache/zorivek) that later runs reuse;
 #   2. the game and its Qt Test programs against it, in build-windows;
-#   3. a portable zip and an installer, in build-windows/dist;
+#   3. a portable zip, an installer and a Windows Installer package, in
+#      build-windows/dist;
 #   4. with "test": every test of the build under Wine: the Qt Test programs, the
-#      play-through that the Linux build passes, and the version and installer.
+#      play-through that the Linux build passes, and the version, the installer and
+#      the package.
 #      This needs the Linux build in build/ (scripts/build.sh build) for its helper.
 # With "qt", only step 1.
 # Usage: scripts/windows.sh [test|qt]
@@ -98,9 +100,12 @@ stage() {
     local stage=$1
     rm -rf "$stage"
     mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations" "$stage/fonts"
-    x86_64-w64-mingw32-strip -o "$stage/zorivek.exe" "$out/zorivek.exe"
+    # strip dates each program's header: with the zip's date, two builds stage the
+    # same files.
+    local strip=(env SOURCE_DATE_EPOCH=1797552000 x86_64-w64-mingw32-strip)
+    "${strip[@]}" -o "$stage/zorivek.exe" "$out/zorivek.exe"
     # The DLLs without their debug sections, which Windows maps with the code.
-    local strip=(x86_64-w64-mingw32-strip --strip-debug)
+    strip+=(--strip-debug)
     for dll in "$qt"/bin/Qt6{Core,Gui,Widgets}.dll /usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libstdc++-6,libgcc_s_seh-1}.dll \
         /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll; do
         "${strip[@]}" -o "$stage/$(basename "$dll")" "$dll"
@@ -145,6 +150,9 @@ with zipfile.ZipFile(name + ".zip", "w", zipfile.ZIP_DEFLATED) as archive:
     makensis -V2 -DSTAGE="$dist/$name" -DFILES="$dist/files.nsh" -DICON="$root/data/windows/zorivek.ico" \
         -DOUT="$dist/$name-setup.exe" -DVERSION="$version" -DVERSION_QUAD="$version_quad" \
         "$root/data/windows/zorivek.nsi"
+    # For Group Policy and management tools, from the same folder.
+    /usr/bin/python3 "$root/scripts/windows-msi.py" "$dist/$name" "$version_quad" "$root/data/windows/zorivek.ico" \
+        "$dist/$name.msi"
 }
 
 wine_prefix() {
@@ -176,6 +184,7 @@ if [ "${1:-}" = test ]; then
     dist=$out/dist/zorivek-$version-windows-x64
     close=$root/build/tests/close_window
     /usr/bin/python3 -B -m tests.desktop.play_test "$dist/zorivek.exe" "$close" openbox "$ZORIVEK_WINEPREFIX"
-    /usr/bin/python3 -B -m tests.windows.windows_test "$dist/zorivek.exe" "$dist-setup.exe" "$ZORIVEK_WINEPREFIX" "$close"
+    /usr/bin/python3 -B -m tests.windows.windows_test "$dist/zorivek.exe" "$dist-setup.exe" "$dist.msi" \
+        "$ZORIVEK_WINEPREFIX" "$close"
 fi
 echo "Windows build done in $SECONDS s"

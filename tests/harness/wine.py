@@ -1,4 +1,6 @@
 """Wine on a run's X display, in a prefix made beforehand (scripts/windows.sh)."""
+import os
+import re
 import subprocess
 
 from .run import fail
@@ -18,6 +20,15 @@ class Wine:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60, check=True)
         if self.wine("wineboot") != 0:
             fail("Wine did not start in " + prefix)
+        # Stopped before the run kills what is left, the server writes the registry
+        # out: the prefix's next run starts from what this one left, not from
+        # whatever the server last saved on its way.
+        run.on_close(self.stop)
+
+    def stop(self):
+        for how in ("--kill", "--wait"):
+            subprocess.run(["wineserver", how], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=30)
 
     def wine(self, *command):
         """A Windows command's exit status. Wine's services keep whatever output
@@ -27,3 +38,29 @@ class Wine:
 
     def unix_path(self, windows_path):
         return self.run_.run("winepath", "-u", windows_path).strip()
+
+    def windows_path(self, unix_path):
+        return self.run_.run("winepath", "-w", unix_path).strip()
+
+    def registry(self, key):
+        """A key of the registry's 64-bit view and every key under it, by name, each
+        with its values as `reg export` writes them, strings unquoted; {} where
+        there is no such key."""
+        path = os.path.join(self.run_.work, "export.reg")
+        if self.wine("reg", "export", key, self.windows_path(path), "/y", "/reg:64") != 0:
+            return {}
+        with open(path, encoding="utf-16") as exported:
+            lines = exported.read().splitlines()
+        os.remove(path)
+
+        def unquoted(text):
+            return re.sub(r"\\(.)", r"\1", text[1:-1])
+
+        keys, values = {}, {}
+        for line in lines:
+            if line.startswith("[") and line.endswith("]"):
+                values = keys.setdefault(line[1:-1], {})
+            elif value := re.fullmatch(r'(@|"(?:[^"\\]|\\.)*")=("(?:[^"\\]|\\.)*"|.*)', line):
+                name, data = value.groups()
+                values["" if name == "@" else unquoted(name)] = unquoted(data) if data.startswith('"') else data
+        return keys
