@@ -40,8 +40,9 @@ if [ "$(. /etc/os-release && echo "$VERSION_ID")" = 12 ]; then
     early+=(g++-mingw-w64-x86-64-posix perl xz-utils nsis wixl msitools emscripten python3-fonttools python3-munkres
             python3-brotli librsvg2-bin)
     # The web page's checkers: npm to fetch them (where no other node brought its
-    # own), and Java for the Nu Html Checker.
-    test+=(wine wine64 fonts-wine python3-pefile default-jre-headless)
+    # own), Java for the Nu Html Checker, and poppler's tools to read the sheet
+    # that the page prints.
+    test+=(wine wine64 fonts-wine python3-pefile default-jre-headless poppler-utils)
     command -v npm >/dev/null || test+=(npm)
 fi
 # The packagers' checkers too.

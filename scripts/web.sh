@@ -43,7 +43,7 @@ stage() {
     rm -rf "$site"
     mkdir -p "$site/licences"
     sed -e "s/@VERSION@/$version/" web/index.html >"$site/index.html"
-    cp web/zorivek.css web/manifest.webmanifest "$out/web/zorivek.js" "$out/web/zorivek.wasm" "$site/"
+    cp web/zorivek.css web/print.css web/manifest.webmanifest "$out/web/zorivek.js" "$out/web/zorivek.wasm" "$site/"
     cp data/io.github.zorivek.Zorivek.svg "$site/zorivek.svg"
     icons
     # The cells' face: the Cyrillic letters and digits that the page shows from the

@@ -153,7 +153,7 @@ Form1::Form1(val page)
     CreateInputBox();
 
     // Shown whole, at once: the first frame already holds the grid.
-    page.call<void>("append", window, notice);
+    page.call<void>("append", window, notice, Worksheet());
     Command[0].call<void>("focus");
 }
 
@@ -197,6 +197,22 @@ void Form1::CreateClueButton(int entry)
     Listen(button, "click", Handler("OnClick", entry));
     window.call<void>("append", button, description);
     Command.push_back(button);
+}
+
+// What the page prints for a lesson, under the grid as it stands: the nine clues
+// as their dialogs ask them. Shown in print alone (print.css): on screen a screen
+// reader hears each clue on its button.
+val Form1::Worksheet() const
+{
+    val clues = Element(document, "div", "Worksheet");
+    clues.set("className", val("worksheet"));
+    clues.set("hidden", true);
+    for (const puzzle::ClueEntry& clue : puzzle::EntryTable) {
+        val line = Element(document, "p", nullptr);
+        line.set("textContent", Text(clue.clue));
+        clues.call<void>("append", line);
+    }
+    return clues;
 }
 
 // Each button above the cell it covers, whatever the page's order.

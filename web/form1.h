@@ -42,6 +42,7 @@ private:
     void CreateCell(int cell);
     void CreateClueButton(int entry);
     void CreateInputBox();
+    emscripten::val Worksheet() const;
     void SetInputBoxTitle(std::u16string_view title);
     void StackControls();
     const emscripten::val& ControlElement(puzzle::Control control) const;

@@ -1,5 +1,6 @@
 """Debian's Chromium, over the DevTools protocol: headless, or on the run's X
 display for a screen reader."""
+import base64
 import contextlib
 import json
 import os
@@ -7,7 +8,7 @@ import re
 import shutil
 import urllib.request
 
-from .protocol import MOBILE_AGENT, MODIFIERS, NAMED_KEYS, RUSSIAN_KEYS, Socket, WATCH_POLICY, png
+from .protocol import MOBILE_AGENT, MODIFIERS, NAMED_KEYS, PAPERS, RUSSIAN_KEYS, Socket, WATCH_POLICY, png
 
 def _merged(base, more):
     """Nested settings, those of `more` over those of `base`."""
@@ -124,6 +125,13 @@ class ChromiumPage(Socket):
     def screenshot(self):
         """The viewport as an image, in device pixels."""
         return png(self.call("Page.captureScreenshot", format="png")["data"])
+
+    def print_pdf(self, paper="A4"):
+        """The page as the browser's Print gives it on `paper` (PAPERS), with its
+        own margins and background graphics ticked: the PDF's bytes."""
+        width, height = PAPERS[paper]
+        return base64.b64decode(self.call("Page.printToPDF", paperWidth=width / 2.54, paperHeight=height / 2.54,
+                                          printBackground=True)["data"])
 
     # Input, at CSS pixels --------------------------------------------------
 

@@ -1,5 +1,6 @@
 """Debian's Firefox ESR, over WebDriver BiDi: headless, or on the run's X display
 for a screen reader."""
+import base64
 import contextlib
 import json
 import os
@@ -9,7 +10,7 @@ import time
 
 from PIL import Image
 
-from .protocol import FIREFOX_MOBILE_AGENT, WATCH_POLICY, Socket, WebDriverKeys, png
+from .protocol import FIREFOX_MOBILE_AGENT, PAPERS, WATCH_POLICY, Socket, WebDriverKeys, png
 
 # The profile's preferences: no first-run or what's-new pages, no updates,
 # telemetry, studies or crash reports, and nothing that reaches for the network by
@@ -281,6 +282,14 @@ class FirefoxPage(WebDriverKeys, Socket):
         if self.device_size and image.size != self.device_size:
             image = image.resize(self.device_size, Image.LANCZOS)
         return image
+
+    def print_pdf(self, paper="A4"):
+        """The page as the browser's Print gives it on `paper` (PAPERS), with its
+        own margins, background graphics ticked and nothing shrunk to fit: the
+        PDF's bytes."""
+        width, height = PAPERS[paper]
+        return base64.b64decode(self.call("browsingContext.print", context=self.context, background=True,
+                                          page={"width": width, "height": height}, shrinkToFit=False)["data"])
 
     # Input, at CSS pixels --------------------------------------------------
 

@@ -1,5 +1,10 @@
-"""What a screenshot shows, as a person would tell it."""
-from PIL import ImageChops
+"""What a screenshot or a printed sheet shows, as a person would tell it."""
+import glob
+import os
+import subprocess
+import tempfile
+
+from PIL import Image, ImageChops
 
 BLUE = (0, 0, 255)
 BUTTON_FACE = (128, 128, 255)
@@ -39,3 +44,17 @@ def blue_box(shot):
                                                    green.point(lambda v: 255 if v == 0 else 0)),
                                blue.point(lambda v: 255 if v == 255 else 0))
     return pure.getbbox()
+
+
+def read_pdf(data, dpi):
+    """A PDF as poppler's tools read it: its text in reading order (pdftotext)
+    and each sheet as an image at `dpi` (pdftoppm)."""
+    with tempfile.TemporaryDirectory(prefix="zorivek-pdf-") as folder:
+        path = os.path.join(folder, "printed.pdf")
+        with open(path, "wb") as out:
+            out.write(data)
+        text = subprocess.run(["pdftotext", "-enc", "UTF-8", path, "-"], capture_output=True, check=True,
+                              text=True).stdout
+        subprocess.run(["pdftoppm", "-r", str(dpi), "-png", path, os.path.join(folder, "sheet")], check=True)
+        sheets = [Image.open(name).convert("RGB") for name in sorted(glob.glob(os.path.join(folder, "sheet-*.png")))]
+    return text, sheets

@@ -1,13 +1,13 @@
 """What the browsers' drivers share: the page's base (Page), a protocol of
 numbered commands over a websocket (Chromium's DevTools, Firefox's WebDriver
 BiDi), the keys as a page hears them and as WebDriver sends them (Firefox and
-WebKit), screenshots' decoding, and the watch on the page's
-Content-Security-Policy.
+WebKit), screenshots' decoding, the papers that a page is printed on, and the
+watch on the page's Content-Security-Policy.
 
 Every driver gives one page interface, which is also the player's screen (as the
 X display's XScreen is on the desktop): navigate, reload, evaluate, emulate
-(viewport, scale, a phone), screenshot, point_at, click, tap, key, type,
-insert_text, errors, close; drivable, and drivable_not where it is not."""
+(viewport, scale, a phone), screenshot, print_pdf, point_at, click, tap, key,
+type, insert_text, errors, close; drivable, and drivable_not where it is not."""
 import base64
 import io
 import itertools
@@ -53,6 +53,9 @@ WATCH_POLICY = """(report) => document.addEventListener("securitypolicyviolation
     "Content-Security-Policy (" + event.disposition + "): " + event.effectiveDirective + " blocked "
     + (event.blockedURI || "?") + " at " + event.sourceFile + ":" + event.lineNumber), true)"""
 
+
+# The papers that a page is printed on, portrait: width and height in centimetres.
+PAPERS = {"A4": (21.0, 29.7), "Letter": (21.59, 27.94)}
 
 # How long a driver's socket may take to connect; once it has, it waits as long as
 # the browser is quiet.

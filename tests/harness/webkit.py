@@ -85,6 +85,7 @@ class WebKitPage(WebDriverKeys, Page):
                            "are heard only from the page's load on",
         "hold requests": "classic WebDriver has no way to hold a request on its way to the server",
         "preferences": "MiniBrowser takes no settings of a user's (text size, colours) through WebDriver",
+        "print": "WebKitWebDriver has no print (its answer to WebDriver's Print Page is \"unknown command\")",
     }
 
     def __init__(self, url):
@@ -242,6 +243,9 @@ class WebKitPage(WebDriverKeys, Page):
 
     def tap(self, x, y):
         raise RuntimeError(self.unable["phone"])
+
+    def print_pdf(self, paper="A4"):
+        raise RuntimeError(self.unable["print"])
 
     def insert_text(self, text):
         raise RuntimeError(self.unable["input method"])

@@ -1,13 +1,13 @@
-"""The harness's browsers, each on a small page of its own: a field, a button and
-a modal dialog under a Content-Security-Policy. In Chromium, Firefox and WebKit,
-one script: navigation, scripts and their values, a screenshot's pixels, a click, a
-Cyrillic word typed and read back, Return, Escape, Tab, a phone's viewport, a
-tap and text committed as its keyboard commits it, a console free of errors, a
-session that still answers and hears the page after a quiet while longer than
-its socket's time to connect; then, in a run of its own, a page that breaks its
-policy and logs errors, all of which must be reported. Nothing of either run may
-be left. Prints each browser's times, and what a browser's driver cannot be
-asked, with why.
+"""The harness's browsers, each on a small page of its own: a field, a button and a
+modal dialog under a Content-Security-Policy. In Chromium, Firefox and WebKit, one
+script: navigation, scripts and their values, a screenshot's pixels, a click, a
+Cyrillic word typed and read back, Return, Escape, Tab, the page printed on A4 and
+on Letter, a phone's viewport, a tap and text committed as its keyboard commits it,
+a console free of errors, a session that still answers and hears the page after a
+quiet while longer than its socket's time to connect; then, in a run of its own, a
+page that breaks its policy and logs errors, all of which must be reported. Nothing
+of either run may be left. Prints each browser's times, and what a browser's driver
+cannot be asked, with why.
 Usage: python3 -m tests.web.browser_test [--display] [chromium|firefox|webkit ...]
 With --display, the browsers run on the harness's X server, not headless;
 WebKit always does."""
@@ -21,7 +21,7 @@ from ..harness import protocol
 from ..harness.browsers import BROWSERS, HEADLESS, Browser, playable
 from ..harness.chromium import ChromiumPage
 from ..harness.display import SCREEN
-from ..harness.pixels import BLUE, WHITE
+from ..harness.pixels import BLUE, WHITE, blue_box, read_pdf
 from ..harness.run import describe, fail, main, wait_for
 
 POLICY = '<meta http-equiv="Content-Security-Policy" content="default-src \'self\'">'
@@ -165,6 +165,26 @@ def check_tree(page):
            ["Вопрос"])
 
 
+def check_print(page, name):
+    """The page as Print gives it, on each paper: one sheet of that size, with
+    the button's text, and the swatch in its blue, backgrounds printed."""
+    if "print" in page.unable:
+        print("%s: no print checked: %s" % (name, page.unable["print"]))
+        return
+    dpi = 48
+    for paper, (width, height) in protocol.PAPERS.items():
+        text, sheets = read_pdf(page.print_pdf(paper), dpi)
+        expect("the sheets printed on " + paper, len(sheets), 1)
+        size = [round(centimetres / 2.54 * dpi) for centimetres in (width, height)]
+        if any(abs(a - b) > 1 for a, b in zip(sheets[0].size, size)):
+            fail("the sheet printed on %s is %s pixels at %d dpi, not %s" % (paper, sheets[0].size, dpi, size))
+        if "Вопрос" not in text:
+            fail("the sheet printed on %s reads %r" % (paper, text))
+        swatch = blue_box(sheets[0])
+        if not swatch or abs(swatch[2] - swatch[0] - 100 * dpi / 96) > 2:
+            fail("the sheet printed on %s shows the swatch at %s" % (paper, swatch))
+
+
 def check_phone(browser):
     """A 360x640 phone at 3x, touched: the page sees a touch screen, and a tap on
     the button asks, with the focus in the dialog's field."""
@@ -214,6 +234,7 @@ def play(site, name, headless):
         check_screenshot(page, SCREEN, 1)
         check_dialog(page)
         check_keys(page)
+        check_print(page, name)
         if isinstance(page, ChromiumPage):
             check_tree(page)
         elif hasattr(page, "accessible"):

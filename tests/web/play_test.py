@@ -9,8 +9,8 @@ markup; what a screen reader is given, and what axe-core and the Nu Html Checker
 find; two copies of the page on one server, each offline, and a half-copied new
 build; the app to install; phones' screens in both orientations, tapped and
 typed into; the browser's zoom at 300 %; larger text and the user's own colours;
-the page's policy, and a console free of errors. What a browser's driver cannot
-do is said, and left out there.
+the worksheet that the page prints; the page's policy, and a console free of
+errors. What a browser's driver cannot do is said, and left out there.
 Usage: python3 -m tests.web.play_test SITE_FOLDER chromium|firefox|webkit
 The checkers come from the environment, as scripts/web.sh sets it: ZORIVEK_AXE,
 axe-core's axe.min.js, and ZORIVEK_VNU, the Nu Html Checker's vnu.jar."""
@@ -25,11 +25,13 @@ import tempfile
 import time
 import urllib.parse
 
+from PIL import ImageChops
+
 from ..harness.browsers import Browser, described, playable
 from ..harness.chromium import ChromiumPage
 from ..harness.display import SCREEN
 from ..harness.game import BUTTONS, TITLE, PageGame
-from ..harness.pixels import BLUE, BUTTON_FACE, WHITE, blue_box, darkest, pixel
+from ..harness.pixels import BLUE, BUTTON_FACE, WHITE, blue_box, darkest, differing, pixel, read_pdf
 from ..harness.run import Failure, fail, main, summary, wait_for
 from ..scenes import ANSWERS, CLUES, check_first_look, check_row_four_shows_snow
 
@@ -416,6 +418,117 @@ def check_own_colours(page, game, theme):
     check_covered_focus(page, game, faces[1], "in %s colours, " % theme)
 
 
+# A printed sheet is read at this many dots to the inch.
+PRINT_DPI = 128
+POSITIONS = {place: n for n, place in CELLS.items()}
+# The first cell of each word, which shows its clue's number in print.
+FIRST_CELLS = set(COVERED.values())
+# Where a printed cell shows what, in the window's pixels from its corner: its
+# clue's number in the top left corner, above any capital; its letter in the
+# middle, clear of the number; each border line at its middle.
+NUMBER_CORNER = (2, 2, 9, 7)
+LETTER_MIDDLE = (10, 12, 23, 24)
+BORDERS = {"top": (15, -1, 18, 2), "left": (-1, 15, 2, 18), "bottom": (15, 31, 18, 34), "right": (31, 15, 34, 18)}
+WORKSHEET = "[...document.querySelectorAll('#Worksheet p')].map((line) => line.textContent)"
+
+
+def printed_clues():
+    """The nine clues in order, as pdftotext reads them off a sheet: a line each,
+    or more where a long one wraps at a blank; each blank inside a clue kept, one
+    for one (or the wrap for it), and none where a line ends, where it draws
+    nothing."""
+    return re.compile("^%s$" % "\n".join("[ \n]".join(re.escape(word) for word in clue.rstrip(" ").split(" "))
+                                          for clue in CLUES.values()), re.MULTILINE)
+
+
+def check_worksheet(page, game, browser_name, when, letter=False, clues_before=None):
+    """What the page's Print gives (`when`): one sheet of A4, and of Letter where
+    `letter`, black on white, with the grid as it stands, each clue's number at
+    its first cell, and under it the nine clues as their dialogs ask them;
+    nothing else of the page (no dialog, no notice, no button's face). On
+    screen the list shows nowhere, so no screen reader is offered it. Returns
+    the printed clues (the sheet below the grid), which a solve leaves as they
+    were (`clues_before`): a solved clue is listed plain."""
+    listed = page.js(WORKSHEET)
+    if listed != list(CLUES.values()):
+        fail("the worksheet lists %s" % listed)
+    if page.js("getComputedStyle(document.getElementById('Worksheet')).display") != "none":
+        fail("the worksheet's clues show on screen")
+    if "print" in game.page.unable:
+        print("not checked in %s: the worksheet printed %s: %s" % (browser_name, when, game.page.unable["print"]))
+        return None
+    cells = page.js("[...document.querySelectorAll('#Form1 input')].map((cell) => cell.value)")
+    text, sheets = read_pdf(game.page.print_pdf("A4"), PRINT_DPI)
+    counts = {"A4": len(sheets)}
+    if letter:
+        counts["Letter"] = len(read_pdf(game.page.print_pdf("Letter"), 24)[1])
+    if set(counts.values()) != {1}:
+        fail("printed %s, the page takes %s sheets" % (when, counts))
+    found = printed_clues().search(text)
+    if not found:
+        fail("printed %s, the text does not list the nine clues as asked: %r" % (when, text))
+    rest = (text[:found.start()] + text[found.end():]).replace("\f", "")
+    if sorted(rest.replace(" ", "").replace("\n", "")) != sorted("123456789" + "".join(cells)):
+        fail("printed %s, the sheet shows %r beside the clues, not the grid's letters and numbers alone"
+             % (when, rest))
+    sheet = sheets[0]
+    grey = sheet.convert("L")
+    red, green, blue = sheet.split()
+    colour = max(ImageChops.difference(a, b).getextrema()[1] for a, b in ((red, green), (green, blue), (red, blue)))
+    paper = grey.histogram()[255] / (sheet.width * sheet.height)
+    if colour > 24 or paper < 0.8 or grey.getextrema()[0] > 40:
+        fail("printed %s, the sheet is not black on white: its colours differ by up to %d, %.0f %% of it is "
+             "white, its darkest is %d" % (when, colour, 100 * paper, grey.getextrema()[0]))
+    bottom = check_printed_grid(grey, cells, when)
+    clues = sheet.crop((0, bottom, sheet.width, sheet.height))
+    if clues_before is not None and differing(clues, clues_before):
+        fail("printed %s, the clues differ from those printed before by %d pixels"
+             % (when, differing(clues, clues_before)))
+    return clues
+
+
+def check_printed_grid(sheet, cells, when):
+    """The grid on a printed sheet (grey), found as its first rows with ink: 12
+    cells by 10, of a centimetre or more, each bordered where a cell is and
+    blank where none is, showing its clue's number where a word begins, and
+    its letter where `cells` (the cells' values) hold one. Returns where the
+    grid ends."""
+    ink = sheet.point(lambda v: 255 if v < 128 else 0)
+    rows = [y for y in range(ink.height) if ink.crop((0, y, ink.width, y + 1)).getbbox()]
+    if not rows:
+        fail("printed %s, the sheet is blank" % when)
+    top = rows[0]
+    bottom = next((y for y, after in zip(rows, rows[1:]) if after != y + 1), rows[-1]) + 1
+    left, _, right, _ = ink.crop((0, top, ink.width, bottom)).getbbox()
+    # A pixel of the window's is `scale` of the sheet's.
+    scale = (right - left) / (12 * 32 + 1)
+    if abs((bottom - top) / scale - (10 * 32 + 1)) > 1.5 or 33 * scale / PRINT_DPI * 25.4 < 10:
+        fail("printed %s, the grid lies at %s, not 12 by 10 cells of a centimetre or more"
+             % (when, (left, top, right, bottom)))
+
+    def inked(row, column, box):
+        x, y = left + 32 * column * scale, top + 32 * row * scale
+        return darkest(sheet.crop(tuple(round(corner + edge * scale)
+                                        for corner, edge in zip((x, y, x, y), box)))) < 128
+    wrong = []
+    for row in range(10):
+        for column in range(12):
+            n = POSITIONS.get((row, column))
+            if n is None:
+                if inked(row, column, (3, 3, 30, 30)):
+                    wrong.append("ink in row %d, column %d, where no cell is" % (row, column))
+                continue
+            wrong += ["cell %d has no %s border" % (n, side) for side, box in BORDERS.items()
+                      if not inked(row, column, box)]
+            if inked(row, column, NUMBER_CORNER) != (n in FIRST_CELLS):
+                wrong.append("cell %d %s a number" % (n, "lacks" if n in FIRST_CELLS else "shows"))
+            if inked(row, column, LETTER_MIDDLE) != bool(cells[n]):
+                wrong.append("cell %d shows %s, not %r" % (n, "none" if cells[n] else "a letter", cells[n]))
+    if wrong:
+        fail("printed %s, the grid is wrong: %s" % (when, "; ".join(wrong)))
+    return bottom
+
+
 def chromium_colours(page, theme):
     """Chromium in the user's own colours, light or dark, or back in the page's
     (None)."""
@@ -667,6 +780,12 @@ def check_accessibility(page, game):
     status = [n for n in nodes if n.get("role", {}).get("value") == "status"]
     if len(status) != 1:
         fail("the page has %d live regions for solved words" % len(status))
+    # The clues that the page prints are read on their buttons alone.
+    clues = {clue.strip() for clue in CLUES.values()}
+    printed = [n.get("role", {}).get("value") for n in nodes
+               if not n.get("ignored") and n.get("name", {}).get("value", "").strip() in clues]
+    if printed:
+        fail("a screen reader is offered the printed clues on screen, as %s" % printed)
 
     ask(page, game, 3, "click")
     nodes = page.page.ax_tree()
@@ -1138,16 +1257,20 @@ def play(site, browser_name, markup):
             for theme in ("light", "dark"):
                 chromium_colours(page, theme)
                 check_own_colours(page, game, theme)
+            check_worksheet(page, game, browser_name, "in dark forced colours")
             chromium_colours(page, None)
         ask(page, game, 3, "click")
         check_axe(page, "with the dialog open")
         keep_markup(page, markup, "dialog")
+        clues = check_worksheet(page, game, browser_name, "at start, clue 3 asked", letter=True)
         game.key("Escape")
         page.wait_closed("Escape")
         check_dialog(page, game)
         check_axe(page, "after a solve")
         keep_markup(page, markup, "solved")
         check_hidden_button(page, game)
+        check_worksheet(page, game, browser_name, "once entries 1, 2 and 5 are solved, 2 just said",
+                        clues_before=clues)
         check_markup(page, game)
         check_accessibility(page, game)
         check_quick_moves(page, game)
@@ -1195,6 +1318,7 @@ def play_for_low_vision(site, browser_name):
             with Browser(browser_name, site, preferences=preferences) as browser:
                 page, game = open_page(browser)
                 check_own_colours(page, game, theme)
+                check_worksheet(page, game, browser_name, "in the user's %s colours" % theme)
 
 
 if __name__ == "__main__":
