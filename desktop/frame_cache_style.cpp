@@ -1,9 +1,11 @@
 #include "frame_cache_style.h"
 
 #include <QHashFunctions>
+#include <QImage>
 #include <QPainter>
 #include <QStyleOptionFrame>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -44,9 +46,31 @@ std::optional<qreal> CopyRatio(const QPainter& painter, const QRect& rect)
     return toDevice.m11();
 }
 
+// Whether an image holds premultiplied pixels alone, none with a colour above its
+// alpha. A theme engine that leaves a pixel's alpha out gives it such a colour:
+// straight on the window the colour shows, blended into a copy it is lost.
+bool AllPremultiplied(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(line[x]);
+            if (qRed(line[x]) > alpha || qGreen(line[x]) > alpha || qBlue(line[x]) > alpha)
+                return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 FrameCacheStyle::FrameCacheStyle(QStyle* base) : QProxyStyle(base) {}
+
+std::size_t FrameCacheStyle::CachedFrames() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(frames_.begin(), frames_.end(), [](const auto& seen) { return !seen.second.isNull(); }));
+}
 
 std::size_t FrameCacheStyle::LookHash::operator()(const Look& look) const
 {
@@ -91,15 +115,33 @@ void FrameCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
     if (found == frames_.end()) {
         if (frames_.size() >= MaxFrames)
             frames_.clear();
-        QPixmap pixmap(frame->rect.size() * *ratio);
-        pixmap.setDevicePixelRatio(*ratio);
-        pixmap.fill(Qt::transparent);
-        QStyleOptionFrame atOrigin(*frame);
-        atOrigin.rect.moveTo(0, 0);
-        QPainter onPixmap(&pixmap);
-        QProxyStyle::drawPrimitive(element, &atOrigin, &onPixmap, widget);
-        onPixmap.end();
-        found = frames_.emplace(*look, std::move(pixmap)).first;
+        found = frames_.emplace(*look, Copy(*frame, *ratio, widget)).first;
     }
-    painter->drawPixmap(frame->rect.topLeft(), found->second);
+    if (found->second.isNull())
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    else
+        painter->drawPixmap(frame->rect.topLeft(), found->second);
+}
+
+QPixmap FrameCacheStyle::Copy(const QStyleOptionFrame& frame, qreal ratio, const QWidget* widget) const
+{
+    QStyleOptionFrame atOrigin(frame);
+    atOrigin.rect.moveTo(0, 0);
+    const auto paint = [&](QPaintDevice& device, QPainter::CompositionMode mode) {
+        QPainter painter(&device);
+        painter.setCompositionMode(mode);
+        QProxyStyle::drawPrimitive(PE_FrameLineEdit, &atOrigin, &painter, widget);
+    };
+    // The style's pixels as they come, unblended, to see that each has its alpha.
+    QImage given(frame.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    given.setDevicePixelRatio(ratio);
+    given.fill(Qt::transparent);
+    paint(given, QPainter::CompositionMode_Source);
+    if (!AllPremultiplied(given))
+        return {};
+    QPixmap copy(frame.rect.size() * ratio);
+    copy.setDevicePixelRatio(ratio);
+    copy.fill(Qt::transparent);
+    paint(copy, QPainter::CompositionMode_SourceOver);
+    return copy;
 }

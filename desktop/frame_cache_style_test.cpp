@@ -2,6 +2,7 @@
 #include "frame_cache_style.h"
 
 #include <QApplication>
+#include <QCommonStyle>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -30,6 +31,47 @@ public:
     mutable int framesPainted = 0;
 };
 
+// Marks the image that stands for a window's buffer.
+const QString WindowKey = QStringLiteral("window");
+
+// A frame as Wine 10's theme engine draws it: the corners with their alpha, the
+// edges with none. Onto the window's buffer it writes straight; elsewhere through
+// an image of its own, as Qt's style for Windows does.
+class ThemeEngineStyle : public QCommonStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override
+    {
+        if (element != PE_FrameLineEdit) {
+            QCommonStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        ++framesPainted;
+        const QRect& rect = option->rect;
+        auto* device = dynamic_cast<QImage*>(painter->device());
+        const bool straight = device && device->text(WindowKey) == WindowKey
+            && painter->deviceTransform().type() <= QTransform::TxTranslate;
+        QImage buffer(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        buffer.fill(Qt::transparent);
+        QImage& target = straight ? *device : buffer;
+        const QPoint at = straight ? painter->deviceTransform().map(rect.topLeft()) : QPoint();
+        const int right = rect.width() - 1;
+        const int bottom = rect.height() - 1;
+        for (int y = 0; y <= bottom; ++y) {
+            for (int x = 0; x <= right; ++x) {
+                if (x != 0 && y != 0 && x != right && y != bottom)
+                    continue;
+                const bool corner = (x < 2 || x > right - 2) && (y < 2 || y > bottom - 2);
+                reinterpret_cast<QRgb*>(target.scanLine(at.y() + y))[at.x() + x] = corner ? 0xffaeaeae : 0x00aeaeae;
+            }
+        }
+        if (!straight)
+            painter->drawImage(rect.topLeft(), buffer);
+    }
+
+    mutable int framesPainted = 0;
+};
+
 struct Frame {
     QSize size{33, 33};
     qreal ratio = 1;
@@ -45,6 +87,7 @@ QImage Paint(const QStyle& style, const Frame& frame)
     const QRect rect(QPoint(8, 8), frame.size);
     QImage image(QSize(64, 64) * frame.ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(frame.ratio);
+    image.setText(WindowKey, WindowKey);
     image.fill(QColor(0, 0, 255));
     QPainter painter(&image);
     painter.translate(frame.shift);
@@ -83,8 +126,9 @@ class FrameCacheTest : public QObject {
 private slots:
     void copyMatchesStyle_data();
     void copyMatchesStyle();
-    void eachLookPaintedOnce();
+    void eachLookPaintedOnlyForItsCopy();
     void gradientsAreNotCopied();
+    void themeEngineFramesAreNotCopied();
     void cacheStaysSmall();
     void applicationUsesCache();
 };
@@ -108,8 +152,10 @@ void FrameCacheTest::copyMatchesStyle_data()
     QTest::newRow("half opaque") << 1.0 << QPointF() << 0.5 << false << false;
 }
 
-// Painted twice through the cache, the frame is what Fusion paints, but for rounding
-// where translucent strokes lie on each other: a copy lays them on a clear pixmap.
+// Painted three times through the cache, the frame is what Fusion paints, but for
+// rounding where translucent strokes lie on each other: a copy lays them on a clear
+// pixmap. A look that is copied is painted twice first: once to see that each pixel
+// has its alpha, once for the copy.
 void FrameCacheTest::copyMatchesStyle()
 {
     QFETCH(qreal, ratio);
@@ -129,15 +175,16 @@ void FrameCacheTest::copyMatchesStyle()
     auto* counting = new CountingStyle;
     FrameCacheStyle cache(counting);
     Paint(cache, frame);
+    Paint(cache, frame);
     const QImage painted = Paint(cache, frame);
 
-    QCOMPARE(counting->framesPainted, copied ? 1 : 2);
+    QCOMPARE(counting->framesPainted, copied ? 2 : 3);
     QCOMPARE(cache.CachedFrames(), copied ? 1u : 0u);
     QVERIFY2(LargestDifference(painted, expected) <= 2,
              qPrintable(QStringLiteral("differs by %1").arg(LargestDifference(painted, expected))));
 }
 
-void FrameCacheTest::eachLookPaintedOnce()
+void FrameCacheTest::eachLookPaintedOnlyForItsCopy()
 {
     auto* counting = new CountingStyle;
     FrameCacheStyle cache(counting);
@@ -151,10 +198,10 @@ void FrameCacheTest::eachLookPaintedOnce()
 
     for (int n = 0; n < 5; ++n)
         Paint(cache, cell);
-    QCOMPARE(counting->framesPainted, 1);
+    QCOMPARE(counting->framesPainted, 2);
     for (const Frame& look : {focused, otherColours, wider, cell, focused})
         Paint(cache, look);
-    QCOMPARE(counting->framesPainted, 4);
+    QCOMPARE(counting->framesPainted, 8);
     QCOMPARE(cache.CachedFrames(), 4u);
 }
 
@@ -173,6 +220,20 @@ void FrameCacheTest::gradientsAreNotCopied()
     QCOMPARE(Paint(cache, frame), expected);
     QCOMPARE(Paint(cache, frame), expected);
     QCOMPARE(counting->framesPainted, 2);
+    QCOMPARE(cache.CachedFrames(), 0u);
+}
+
+// Copied through a pixmap, the frame of Wine 10's theme kept its corners alone: it
+// is painted anew each time, once more the first time to see its pixels.
+void FrameCacheTest::themeEngineFramesAreNotCopied()
+{
+    Frame frame;
+    const QImage expected = Paint(ThemeEngineStyle(), frame);
+    auto* engine = new ThemeEngineStyle;
+    FrameCacheStyle cache(engine);
+    QCOMPARE(Paint(cache, frame), expected);
+    QCOMPARE(Paint(cache, frame), expected);
+    QCOMPARE(engine->framesPainted, 3);
     QCOMPARE(cache.CachedFrames(), 0u);
 }
 

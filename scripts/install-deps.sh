@@ -23,7 +23,8 @@ early=(debootstrap dpkg-dev python3)
 # Testing: desktops of the tests' own (X servers, window managers, a Wayland
 # compositor, Orca with the pgrep it finds another Orca by, and speech; the
 # harness that drives them speaks to browsers too), the browsers, the packagers'
-# tools, and on Debian 12 Wine.
+# tools, and Wine: Debian 12's for the Windows build's tests, Debian 13's Wine 10
+# for its look under a theme.
 test=(
     libxtst-dev xvfb xfonts-base xdotool x11-utils x11-xserver-utils python3-pil python3-websocket
     openbox fluxbox mutter xwayland
@@ -31,9 +32,9 @@ test=(
     dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind
     orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libglib2.0-bin dconf-gsettings-backend procps
 )
-# The browsers, in which each release's Orca reads the page; on Debian 12, which
-# makes them, what the Windows and web builds need, and Wine.
-test+=(chromium firefox-esr webkit2gtk-driver)
+# The browsers, in which each release's Orca reads the page, and Wine; on Debian
+# 12, which makes them, what the Windows and web builds need.
+test+=(chromium firefox-esr webkit2gtk-driver wine wine64 fonts-wine)
 if [ "$(. /etc/os-release && echo "$VERSION_ID")" = 12 ]; then
     # python3-munkres settles fontTools' choice of it or SciPy, which would bring
     # Pythran with a compiler, Boost's headers and BLAS for nothing the cut needs.
@@ -42,7 +43,7 @@ if [ "$(. /etc/os-release && echo "$VERSION_ID")" = 12 ]; then
     # The web page's checkers: npm to fetch them (where no other node brought its
     # own), Java for the Nu Html Checker, and poppler's tools to read the sheet
     # that the page prints.
-    test+=(wine wine64 fonts-wine python3-pefile default-jre-headless poppler-utils)
+    test+=(python3-pefile default-jre-headless poppler-utils)
     command -v npm >/dev/null || test+=(npm)
 fi
 # The packagers' checkers too.

@@ -174,7 +174,8 @@ elif [ "$other" = 12 ]; then
         timed "its Debian 12 root made, its packages and the Windows build'\''s Qt" idle \
             scripts/other-release.sh 12 bash -c "scripts/install-deps.sh early &&
                 { scripts/windows.sh qt & windows=\$!; scripts/install-deps.sh && wait \$windows; }" &&
-        timed "Debian 12 in its root" scripts/other-release.sh --out build-web/site 12 scripts/test.sh --this-release'
+        timed "Debian 12 in its root" scripts/other-release.sh --out build-web/site --out build-windows/dist 12 \
+            scripts/test.sh --this-release'
 fi
 # A distribution's build of this release, on a machine with only the build's own
 # packages: in a root of its own, made once and copied fresh for each run.
@@ -217,11 +218,19 @@ if [ "$release" = 12 ]; then
     timed "the Windows build's tests" scripts/windows.sh test
 elif [ -z "$other" ]; then
     read_page_aloud
+    # The Windows build made on Debian 12, under this release's Wine.
+    [ ! -d build-windows/dist ] || timed "the Windows build under Wine" scripts/windows.sh look
 fi
 wait_for "a distribution's build"
+# The Windows build under Debian 13's Wine 10, whose default theme stands in for a
+# themed Windows 10 or 11: in the root here, once the build and the root's own
+# run are done; on Debian 13, once Debian 12's root has brought the build out.
 if [ "$other" = 13 ]; then
     wait_for "Debian 13 beside, in all"
+    timed "the Windows build under Debian 13's Wine" scripts/other-release.sh --with build-windows/dist 13 \
+        bash -c 'scripts/install-deps.sh && scripts/windows.sh look'
 elif [ "$other" = 12 ]; then
     wait_for "Debian 12 beside, in all"
     read_page_aloud
+    timed "the Windows build under Wine" scripts/windows.sh look
 fi

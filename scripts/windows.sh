@@ -9,8 +9,10 @@
 #      play-through that the Linux build passes, and the version, the installer and
 #      the package.
 #      This needs the Linux build in build/ (scripts/build.sh build) for its helper.
-# With "qt", only step 1.
-# Usage: scripts/windows.sh [test|qt]
+# With "qt", only step 1. With "look", on either release, only the look of the
+# package that an earlier run left in build-windows/dist, under this machine's
+# Wine: on Debian 13 Wine 10, whose default theme stands in for a themed Windows.
+# Usage: scripts/windows.sh [test|qt|look]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -33,7 +35,7 @@ version_quad=$(sed -n 's/^project(zorivek VERSION \([0-9.]*\) .*/\1/p' CMakeList
 
 # Qt's code generators for the cross-build are the host's own, which must be the
 # 6.4.2 it builds: Debian 12's.
-if [ "$(. /etc/os-release && echo "$VERSION_ID")" != 12 ]; then
+if [ "${1:-}" != look ] && [ "$(. /etc/os-release && echo "$VERSION_ID")" != 12 ]; then
     echo "The Windows build is made on Debian 12; elsewhere run it in a Debian 12 root:" >&2
     echo "  scripts/other-release.sh 12 bash -c 'scripts/install-deps.sh && scripts/build.sh && scripts/windows.sh'" >&2
     exit 1
@@ -166,6 +168,12 @@ wine_prefix() {
     touch "$ZORIVEK_WINEPREFIX/.complete"
 }
 
+dist=$out/dist/zorivek-$version-windows-x64
+if [ "${1:-}" = look ]; then
+    wine_prefix
+    /usr/bin/python3 -B -m tests.windows.look_test "$dist/zorivek.exe" "$ZORIVEK_WINEPREFIX"
+    exit 0
+fi
 build_qt
 [ "${1:-}" = qt ] && exit 0
 build_game
@@ -181,9 +189,9 @@ if [ "${1:-}" = test ]; then
     # One prefix, and Wine's server in it, serves one desktop at a time: the tests'
     # server goes before the desktops' own starts.
     WINEPREFIX=$ZORIVEK_WINEPREFIX wineserver -w
-    dist=$out/dist/zorivek-$version-windows-x64
     close=$root/build/tests/close_window
     /usr/bin/python3 -B -m tests.desktop.play_test "$dist/zorivek.exe" "$close" openbox "$ZORIVEK_WINEPREFIX"
+    /usr/bin/python3 -B -m tests.windows.look_test "$dist/zorivek.exe" "$ZORIVEK_WINEPREFIX"
     /usr/bin/python3 -B -m tests.windows.windows_test "$dist/zorivek.exe" "$dist-setup.exe" "$dist.msi" \
         "$ZORIVEK_WINEPREFIX" "$close"
 fi

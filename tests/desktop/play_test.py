@@ -1,6 +1,7 @@
 """The real game on one desktop, played from outside as a person would: what the
-window looks like and where it sits at start, the focus, the dialog and its
-modality, one entry solved by keys alone and one by the mouse, and the close box.
+window looks like and where it sits at start, every cell's frame and the dialog's
+field's, the focus, the dialog and its modality, one entry solved by keys alone
+and one by the mouse, and the close box.
 Usage: python3 -m tests.desktop.play_test ZORIVEK CLOSE_WINDOW DESKTOP [WINE_PREFIX]
 With a Wine prefix, ZORIVEK is the Windows build's zorivek.exe."""
 import time
@@ -8,7 +9,7 @@ import time
 from ..harness.desktop import Desktop
 from ..harness.pixels import BUTTON_FACE, darkest
 from ..harness.run import Failure, fail, main, retried
-from ..scenes import check_first_look, check_row_four_shows_snow
+from ..scenes import check_cells_framed, check_field_framed, check_first_look, check_row_four_shows_snow
 
 
 # Managers that draw no shadow, fade or panel of their own while a window comes up:
@@ -72,6 +73,7 @@ def test(path, close_helper, desktop_name, wine_prefix=None):
         before = game.screenshot()
         check_placement(desktop, game)
         check_first_look(game, before)
+        check_cells_framed(game, before)
 
         # Keys alone: the focus is on button 1, so Space asks its clue. A click on
         # the blocked window changes nothing, and the keys still go to the dialog.
@@ -88,6 +90,8 @@ def test(path, close_helper, desktop_name, wine_prefix=None):
                     break
                 raise
             check_dialog(desktop, game, dialog)
+            if not attempt:
+                check_field_framed(game, dialog)
             game.click_button(5)
             time.sleep(0.5)
             if sorted(game.windows_of_game()) != sorted([game.window, dialog]):

@@ -15,12 +15,23 @@ WHITE = (255, 255, 255)
 DITHER = 8
 
 
+# What a frame's line differs from the colours on either side of it by, at least:
+# more than a shadow beside it (Fusion's, 18 below white) or a dialog's face against
+# its field (15 under Windows' light themes).
+FRAME_CONTRAST = 40
+
+
 def pixel(image, x, y):
     return image.getpixel((x, y))[:3]
 
 
 def alike(a, b):
     return all(abs(x - y) <= DITHER for x, y in zip(a, b))
+
+
+def stands_out(colour, *against):
+    """Whether a colour differs from each of the others as a frame's line does."""
+    return all(max(abs(x - y) for x, y in zip(colour[:3], other[:3])) > FRAME_CONTRAST for other in against)
 
 
 def changed(before, now):

@@ -13,6 +13,10 @@ class Wine:
     def __init__(self, run, prefix):
         self.run_ = run
         run.env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        # Debian 13's Wine 10 aborts ("free(): invalid pointer") in its server and
+        # every client whenever TMPDIR is set: there Wine's server folder goes to /tmp.
+        if self.release() >= 10:
+            run.env.pop("TMPDIR", None)
         self.env = run.env
         # The server returns once it takes clients; started alongside, wineboot could
         # start a server of its own, whose services the game would then start again.
@@ -29,6 +33,16 @@ class Wine:
         for how in ("--kill", "--wait"):
             subprocess.run(["wineserver", how], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=30)
+
+    @staticmethod
+    def release():
+        """Wine's major version, from "wine-10.0 (Debian 10.0~repack-6)"."""
+        version = subprocess.run(["wine", "--version"], stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                 timeout=60).stdout
+        found = re.match(r"wine-(\d+)", version)
+        if not found:
+            fail("no Wine version in %r" % version)
+        return int(found.group(1))
 
     def wine(self, *command):
         """A Windows command's exit status. Wine's services keep whatever output

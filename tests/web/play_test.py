@@ -33,17 +33,9 @@ from ..harness.display import SCREEN
 from ..harness.game import BUTTONS, TITLE, PageGame
 from ..harness.pixels import BLUE, BUTTON_FACE, WHITE, blue_box, darkest, differing, pixel, read_pdf
 from ..harness.run import Failure, fail, main, summary, wait_for
-from ..scenes import ANSWERS, CLUES, check_first_look, check_row_four_shows_snow
+from ..scenes import ANSWERS, CELLS, CLUES, COVERED, check_first_look, check_row_four_shows_snow
 
 VERSION = "1.00"
-# Each row's first cell and column, and its length.
-ROWS = [(0, 2, 9), (9, 0, 7), (16, 0, 12), (28, 0, 11), (39, 1, 4), (43, 1, 9), (52, 1, 9), (61, 0, 7),
-        (68, 3, 7), (75, 3, 6)]
-CELLS = {first + k: (row, column + k) for row, (first, column, length) in enumerate(ROWS) for k in range(length)}
-
-
-# The cell that each button covers.
-COVERED = {1: 0, 2: 9, 3: 16, 4: 28, 5: 39, 6: 43, 7: 61, 8: 68, 9: 75}
 
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
