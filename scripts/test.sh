@@ -41,6 +41,19 @@ fi
 # waiting on the desktops and browsers they drive. (At nice 19 alone, a nested
 # compositor still missed clicks and keys.)
 idle() { chrt --idle 0 "$@"; }
+# Usage: at_the_back COMMAND...: idle, and behind the builds that idle does too,
+# for work beside the tests that none of them waits for yet: in a session of its
+# own, which the kernel puts at the back where it shares the CPU between sessions
+# first (autogroups). Waited for, and ended with its caller.
+at_the_back() {
+    local session status=0
+    setsid bash -c 'echo 19 2>/dev/null >/proc/self/autogroup; exec chrt --idle 0 "$@"' bash "$@" &
+    session=$!
+    trap 'kill -- -$session 2>/dev/null; wait $session; exit 143' TERM
+    wait $session || status=$?
+    trap - TERM
+    return $status
+}
 # Usage: timed NAME COMMAND...: how long COMMAND took, kept for the last lines.
 timed() {
     local name=$1 start=$SECONDS status=0 outcome=
@@ -50,16 +63,14 @@ timed() {
     echo "Debian $release: $name: $((SECONDS - start)) s$outcome" >>"$ZORIVEK_TIMES"
     return $status
 }
-export -f idle timed
+export -f idle at_the_back timed
 export release
 
 # Jobs beside the tests, each waited for by name: builds at the back of the queue,
 # and the other release's run.
 declare -A jobs logs
-# Usage: in_background NAME COMMAND..., idle, in a session of its own, which ends
-# with the tests if they fail. Where the kernel shares the CPU between sessions
-# first (autogroups), idle priority alone would still give the builds half of it:
-# the session is put at the back as well.
+# Usage: in_background NAME COMMAND...: at the back, as at_the_back runs it, in a
+# session that ends with the tests if they fail.
 in_background() {
     local name=$1
     shift
@@ -163,7 +174,7 @@ if [ "$release" = 12 ]; then
         exec {page}<>"$page_built"
         rm -f "$page_built"
         beside "Debian 13 beside, in all" bash -c '
-            timed "its Debian 13 root made and given its packages" idle scripts/other-release.sh 13 \
+            timed "its Debian 13 root made and given its packages" at_the_back scripts/other-release.sh 13 \
                 scripts/install-deps.sh &&
             read -r built <&3 && [ "$built" = built ] &&
             timed "Debian 13 in its root" scripts/other-release.sh --with build-web/site 13 \
@@ -171,7 +182,7 @@ if [ "$release" = 12 ]; then
     fi
 elif [ "$other" = 12 ]; then
     beside "Debian 12 beside, in all" bash -c '
-        timed "its Debian 12 root made, its packages and the Windows build'\''s Qt" idle \
+        timed "its Debian 12 root made, its packages and the Windows build'\''s Qt" at_the_back \
             scripts/other-release.sh 12 bash -c "scripts/install-deps.sh early &&
                 { scripts/windows.sh qt & windows=\$!; scripts/install-deps.sh && wait \$windows; }" &&
         timed "Debian 12 in its root" scripts/other-release.sh --out build-web/site --out build-windows/dist 12 \
