@@ -161,32 +161,44 @@ timed "installing what the builds need" idle scripts/install-deps.sh early
 # 6.4.2 that Debian 12's own Qt cross-builds and whose code generators it runs, and
 # the page is proved with Debian 12's emscripten. Here, or on Debian 13 in a Debian
 # 12 root. The other release's root is made and given its packages beside the
-# tests too (most of that time goes on the network and the disk), and its run
-# starts as soon as it can: on Debian 13 in Debian 12's root, which makes the
-# Windows and web builds and brings them out; on Debian 12 in Debian 13's, with
-# the page that this run builds first.
+# tests (most of that time goes on the network and the disk), and its run starts
+# as soon as it can, beside this one's. The page comes first, for each release's
+# Orca to read while the rest goes on: on Debian 12 this run builds it and hands it
+# to Debian 13's run; on Debian 13 Debian 12's root builds it and hands it out,
+# and then makes the Windows build and brings it out at the end.
+# Usage: when_told FD: waits until the job beside tells, on FD, that the page is
+# built.
+when_told() {
+    local told
+    read -r told <&"$1" && [ "$told" = built ]
+}
+page=
+if [ -n "$other" ]; then
+    page_built=$(mktemp -u)
+    mkfifo "$page_built"
+    # Open both ways, so that telling never waits for the one who listens.
+    exec {page}<>"$page_built"
+    rm -f "$page_built"
+fi
+export -f when_told
 if [ "$release" = 12 ]; then
     in_background "the Windows build" scripts/windows.sh
     if [ "$other" = 13 ]; then
-        page_built=$(mktemp -u)
-        mkfifo "$page_built"
-        # Open both ways, so that telling never waits for the one who listens.
-        exec {page}<>"$page_built"
-        rm -f "$page_built"
         beside "Debian 13 beside, in all" bash -c '
             timed "its Debian 13 root made and given its packages" at_the_back scripts/other-release.sh 13 \
                 scripts/install-deps.sh &&
-            read -r built <&3 && [ "$built" = built ] &&
+            when_told 3 &&
             timed "Debian 13 in its root" scripts/other-release.sh --with build-web/site 13 \
                 scripts/test.sh --this-release' 3<&$page
     fi
 elif [ "$other" = 12 ]; then
     beside "Debian 12 beside, in all" bash -c '
-        timed "its Debian 12 root made, its packages and the Windows build'\''s Qt" at_the_back \
-            scripts/other-release.sh 12 bash -c "scripts/install-deps.sh early &&
-                { scripts/windows.sh qt & windows=\$!; scripts/install-deps.sh && wait \$windows; }" &&
-        timed "Debian 12 in its root" scripts/other-release.sh --out build-web/site --out build-windows/dist 12 \
-            scripts/test.sh --this-release'
+        { timed "its Debian 12 root made and given its packages" at_the_back scripts/other-release.sh 12 \
+              scripts/install-deps.sh &&
+          timed "the web build, in the Debian 12 root" idle scripts/other-release.sh --out build-web/site 12 \
+              scripts/web.sh; } && echo built >&3 || { echo failed >&3; exit 1; }
+        timed "Debian 12 in its root" scripts/other-release.sh --out build-windows/dist 12 \
+            scripts/test.sh --this-release' 3>&$page
 fi
 # A distribution's build of this release, on a machine with only the build's own
 # packages: in a root of its own, made once and copied fresh for each run.
@@ -197,7 +209,7 @@ timed "installing what the tests need" idle scripts/install-deps.sh
 if [ "$release" = 12 ]; then
     # The page first: the other release's Orca reads it too.
     timed "the web build" idle scripts/web.sh
-    [ -z "${page:-}" ] || echo built >&$page
+    [ -z "$page" ] || echo built >&$page
 fi
 
 # The page is read aloud last (read_page_aloud), once its site is this run's: not
@@ -227,6 +239,10 @@ if [ "$release" = 12 ]; then
     prefer "the Windows build"
     wait_for "the Windows build"
     timed "the Windows build's tests" scripts/windows.sh test
+elif [ "$other" = 12 ]; then
+    # The page that Debian 12's root built, while its run goes on.
+    when_told $page
+    read_page_aloud
 elif [ -z "$other" ]; then
     read_page_aloud
     # The Windows build made on Debian 12, under this release's Wine.
@@ -242,6 +258,5 @@ if [ "$other" = 13 ]; then
         bash -c 'scripts/install-deps.sh && scripts/windows.sh look'
 elif [ "$other" = 12 ]; then
     wait_for "Debian 12 beside, in all"
-    read_page_aloud
     timed "the Windows build under Wine" scripts/windows.sh look
 fi
