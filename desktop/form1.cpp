@@ -8,6 +8,9 @@
 #include "solved_notice.h"
 #include "spoken.h"
 #include "wayland_dialog.h"
+#ifdef Q_OS_WIN
+#include "uia_notification.h"
+#endif
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -228,6 +231,9 @@ void Form1::Announce(std::u16string_view text)
     if (!Notice)
         Notice = new SolvedNotice(new QObject(this), this);
     Notice->Say(FromU16(text));
+#ifdef Q_OS_WIN
+    RaiseUiaNotification(*this, FromU16(text));
+#endif
 }
 
 void Form1::OnClueButtonClick(int entry)

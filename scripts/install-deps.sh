@@ -23,8 +23,8 @@ early=(debootstrap dpkg-dev python3)
 # Testing: desktops of the tests' own (X servers, window managers, a Wayland
 # compositor, Orca with the pgrep it finds another Orca by, and speech; the
 # harness that drives them speaks to browsers too), the browsers, the packagers'
-# tools, and Wine: Debian 12's for the Windows build's tests, Debian 13's Wine 10
-# for its look under a theme.
+# tools, and Wine: on Debian 12 for the Windows build's own tests, on Debian 13
+# (Wine 10) for its look under a theme and its UI Automation.
 test=(
     libxtst-dev xvfb xfonts-base xdotool x11-utils x11-xserver-utils python3-pil python3-websocket
     openbox fluxbox mutter xwayland

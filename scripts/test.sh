@@ -197,7 +197,7 @@ elif [ "$other" = 12 ]; then
               scripts/install-deps.sh &&
           timed "the web build, in the Debian 12 root" idle scripts/other-release.sh --out build-web/site 12 \
               scripts/web.sh; } && echo built >&3 || { echo failed >&3; exit 1; }
-        timed "Debian 12 in its root" scripts/other-release.sh --out build-windows/dist 12 \
+        timed "Debian 12 in its root" scripts/other-release.sh --out build-windows/dist --out build-windows/tests 12 \
             scripts/test.sh --this-release' 3>&$page
 fi
 # A distribution's build of this release, on a machine with only the build's own
@@ -216,7 +216,7 @@ fi
 # here from the site that an earlier run left in the build's cache.
 options=(-DZORIVEK_DESKTOP_TESTS=ON -DZORIVEK_SCREEN_READER_TESTS=ON -DZORIVEK_PACKAGE_TESTS=ON
          -DZORIVEK_SCRIPT_TESTS=ON -DZORIVEK_SITE=)
-timed "the build" idle scripts/build.sh build "${options[@]}"
+timed "the build" idle scripts/build.sh build "${options[@]}" -DZORIVEK_WINDOWS_BUILD=
 timed "the tests" ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 
 # Under the sanitizers the game answers a screen reader slower than it waits, and a
@@ -233,6 +233,13 @@ read_page_aloud() {
     idle scripts/build.sh build -DZORIVEK_SITE="$PWD/build-web/site" >/dev/null
     timed "the page read aloud" ctest --test-dir build --output-on-failure --tests-regex '^web_screen_reader_'
 }
+# Usage: under_wine_10: on Debian 13, where the Windows build made on Debian 12 is
+# at hand, its look under Wine 10's theme and what a UI Automation client is told.
+under_wine_10() {
+    [ "$release" = 13 ] && [ -d build-windows/dist ] && [ -d build-windows/tests ] || return 0
+    idle scripts/build.sh build -DZORIVEK_WINDOWS_BUILD="$PWD/build-windows" >/dev/null
+    timed "the Windows build under Wine 10" ctest --test-dir build --output-on-failure --tests-regex '^windows_'
+}
 
 if [ "$release" = 12 ]; then
     timed "the page's tests" scripts/web.sh test
@@ -245,8 +252,7 @@ elif [ "$other" = 12 ]; then
     read_page_aloud
 elif [ -z "$other" ]; then
     read_page_aloud
-    # The Windows build made on Debian 12, under this release's Wine.
-    [ ! -d build-windows/dist ] || timed "the Windows build under Wine" scripts/windows.sh look
+    under_wine_10
 fi
 wait_for "a distribution's build"
 # The Windows build under Debian 13's Wine 10, whose default theme stands in for a
@@ -254,9 +260,12 @@ wait_for "a distribution's build"
 # run are done; on Debian 13, once Debian 12's root has brought the build out.
 if [ "$other" = 13 ]; then
     wait_for "Debian 13 beside, in all"
-    timed "the Windows build under Debian 13's Wine" scripts/other-release.sh --with build-windows/dist 13 \
-        bash -c 'scripts/install-deps.sh && scripts/windows.sh look'
+    timed "the Windows build under Wine 10, in the Debian 13 root" scripts/other-release.sh --with build-windows/dist \
+        --with build-windows/tests 13 bash -c 'scripts/install-deps.sh &&
+            ZORIVEK_BUILD_TARGETS=close_window scripts/build.sh build -DZORIVEK_DESKTOP_TESTS=ON \
+                -DZORIVEK_SCREEN_READER_TESTS=ON -DZORIVEK_WINDOWS_BUILD="$PWD/build-windows" >/dev/null &&
+            ctest --test-dir build --output-on-failure --tests-regex "^windows_"'
 elif [ "$other" = 12 ]; then
     wait_for "Debian 12 beside, in all"
-    timed "the Windows build under Wine" scripts/windows.sh look
+    under_wine_10
 fi

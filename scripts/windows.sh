@@ -6,13 +6,12 @@
 #   3. a portable zip, an installer and a Windows Installer package, in
 #      build-windows/dist;
 #   4. with "test": every test of the build under Wine: the Qt Test programs, the
-#      play-through that the Linux build passes, and the version, the installer and
-#      the package.
+#      play-through that the Linux build passes, its look under Wine's theme, and
+#      the version, the installer and the package.
 #      This needs the Linux build in build/ (scripts/build.sh build) for its helper.
-# With "qt", only step 1. With "look", on either release, only the look of the
-# package that an earlier run left in build-windows/dist, under this machine's
-# Wine: on Debian 13 Wine 10, whose default theme stands in for a themed Windows.
-# Usage: scripts/windows.sh [test|qt|look]
+# With "qt", only step 1. (On Debian 13, CTest's windows_ tests take the build
+# to Wine 10: tests/CMakeLists.txt.)
+# Usage: scripts/windows.sh [test|qt]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -35,7 +34,7 @@ version_quad=$(sed -n 's/^project(zorivek VERSION \([0-9.]*\) .*/\1/p' CMakeList
 
 # Qt's code generators for the cross-build are the host's own, which must be the
 # 6.4.2 it builds: Debian 12's.
-if [ "${1:-}" != look ] && [ "$(. /etc/os-release && echo "$VERSION_ID")" != 12 ]; then
+if [ "$(. /etc/os-release && echo "$VERSION_ID")" != 12 ]; then
     echo "The Windows build is made on Debian 12; elsewhere run it in a Debian 12 root:" >&2
     echo "  scripts/other-release.sh 12 bash -c 'scripts/install-deps.sh && scripts/build.sh && scripts/windows.sh'" >&2
     exit 1
@@ -157,29 +156,13 @@ with zipfile.ZipFile(name + ".zip", "w", zipfile.ZIP_DEFLATED) as archive:
         "$dist/$name.msi"
 }
 
-wine_prefix() {
-    export ZORIVEK_WINEPREFIX=$out/wine
-    [ -f "$ZORIVEK_WINEPREFIX/.complete" ] && return
-    rm -rf "$ZORIVEK_WINEPREFIX"
-    WINEPREFIX=$ZORIVEK_WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i
-    WINEPREFIX=$ZORIVEK_WINEPREFIX wineserver -w
-    # Wine's own Tahoma and the like, which "MS Shell Dlg" maps to.
-    cp /usr/share/wine/fonts/*.ttf "$ZORIVEK_WINEPREFIX/drive_c/windows/Fonts/"
-    touch "$ZORIVEK_WINEPREFIX/.complete"
-}
-
-dist=$out/dist/zorivek-$version-windows-x64
-if [ "${1:-}" = look ]; then
-    wine_prefix
-    /usr/bin/python3 -B -m tests.windows.look_test "$dist/zorivek.exe" "$ZORIVEK_WINEPREFIX"
-    exit 0
-fi
 build_qt
 [ "${1:-}" = qt ] && exit 0
 build_game
 package
 if [ "${1:-}" = test ]; then
-    wine_prefix
+    export ZORIVEK_WINEPREFIX=$out/wine
+    "$root/scripts/wine-prefix.sh" "$ZORIVEK_WINEPREFIX"
     # Where the test programs of the build find Qt's and the compiler's DLLs.
     export WINEPATH
     WINEPATH=$(for folder in "$qt/bin" /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib; do
@@ -189,6 +172,7 @@ if [ "${1:-}" = test ]; then
     # One prefix, and Wine's server in it, serves one desktop at a time: the tests'
     # server goes before the desktops' own starts.
     WINEPREFIX=$ZORIVEK_WINEPREFIX wineserver -w
+    dist=$out/dist/zorivek-$version-windows-x64
     close=$root/build/tests/close_window
     /usr/bin/python3 -B -m tests.desktop.play_test "$dist/zorivek.exe" "$close" openbox "$ZORIVEK_WINEPREFIX"
     /usr/bin/python3 -B -m tests.windows.look_test "$dist/zorivek.exe" "$ZORIVEK_WINEPREFIX"

@@ -149,7 +149,7 @@ class Run:
         """Starts a helper that lives until the run ends. One started in a session
         of its own ends with all of that session, whatever it forked."""
         log_file = open(os.path.join(self.work, log or os.path.basename(command[0]) + ".log"), "wb")
-        process = subprocess.Popen(command, env=env or self.env, stdin=subprocess.DEVNULL,
+        process = subprocess.Popen(command, env=env or self.env, stdin=options.pop("stdin", subprocess.DEVNULL),
                                    stdout=options.pop("stdout", log_file), stderr=log_file,
                                    preexec_fn=die_with_parent, start_new_session=new_session, **options)
         self.started.append(process)

@@ -17,7 +17,7 @@ def test(exe, prefix):
         check_cells_framed(game, shot)
         game.click_button(1)
         check_field_framed(game, game.wait_for_dialog())
-        summary("Wine %d drew every cell's frame and the dialog's field's" % desktop.wine.release())
+        summary("Wine %d drew every cell's frame and the dialog's field's" % desktop.wine.version)
 
 
 if __name__ == "__main__":
