@@ -159,6 +159,30 @@ DialogSeen ClickAndReply(QWidget* button, const QString& reply, Close close, boo
     return seen;
 }
 
+// The notification that solved words are said with, as screen readers find it.
+QAccessibleInterface* Notice(const Form1& form)
+{
+    for (QObject* child : form.children())
+        if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(child))
+            if (face->role() == QAccessible::Notification)
+                return face;
+    return nullptr;
+}
+
+// What a notification's labels read, as Orca 43 puts them on a braille display and
+// into its list: a label named as the notification itself is passed over.
+QString LabelsRead(QAccessibleInterface* notice)
+{
+    QStringList read;
+    for (int i = 0; i < notice->childCount(); ++i) {
+        QAccessibleInterface* child = notice->child(i);
+        if (child && child->role() == QAccessible::StaticText && !child->state().invisible
+            && child->text(QAccessible::Name) != notice->text(QAccessible::Name))
+            read << child->text(QAccessible::Name);
+    }
+    return read.join(QString());
+}
+
 }  // namespace
 
 class ClueDialogTest : public QObject {
@@ -182,6 +206,8 @@ private slots:
     void manyWrongRepliesLeaveMemoryFlat();
     void aRightReplyIsToldAndTheFocusMovesOn_data();
     void aRightReplyIsToldAndTheFocusMovesOn();
+    void theWordShowsOnceTheWindowIsActiveAgain_data();
+    void theWordShowsOnceTheWindowIsActiveAgain();
     void playThrough();
 
 private:
@@ -489,25 +515,48 @@ void ClueDialogTest::aRightReplyIsToldAndTheFocusMovesOn()
         ClickAndReply(form->ClueButton(solved), QString::fromStdU16String(std::u16string(clue.answer)), Close::Ok);
         QVERIFY(form->ClueButton(solved)->isHidden());
     }
-    const auto notices = [this] {
-        QStringList said;
-        for (QObject* child : form->children())
-            if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(child))
-                if (face->role() == QAccessible::Notification)
-                    said << face->text(QAccessible::Name);
-        return said;
-    };
-    const QStringList before = notices();
-
+    const QString before = Notice(*form) ? LabelsRead(Notice(*form)) : QString();
     ClickAndReply(form->ClueButton(entry), reply, Close::Ok);
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(form->focusWidget());
     QCOMPARE(form->focusWidget()->objectName(), focusAfter);
+    QAccessibleInterface* notice = Notice(*form);
     if (told.isEmpty()) {
-        QCOMPARE(notices(), before);
+        QVERIFY(!notice || LabelsRead(notice) == before);
     } else {
-        QCOMPARE(notices(), QStringList{told});
+        QVERIFY(notice);
+        QCOMPARE(LabelsRead(notice), told);
     }
+}
+
+void ClueDialogTest::theWordShowsOnceTheWindowIsActiveAgain_data()
+{
+    QTest::addColumn<bool>("activated");
+    QTest::newRow("activated again") << true;
+    QTest::newRow("never activated, as with no window manager") << false;
+}
+
+// A screen reader presents a window activated again after a dialog, and its
+// focus, anew: on a braille display that would take the word's place.
+void ClueDialogTest::theWordShowsOnceTheWindowIsActiveAgain()
+{
+    QFETCH(bool, activated);
+
+    ClickAndReply(form->ClueButton(2), QStringLiteral("энергия"), Close::Ok);
+    QAccessibleInterface* notice = Notice(*form);
+    QVERIFY(notice);
+    QVERIFY(!form->isActiveWindow());
+    QVERIFY(notice->state().invisible);
+    QElapsedTimer waited;
+    waited.start();
+    if (activated)
+        form->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->state().invisible, 3000);
+    if (activated)
+        QVERIFY2(waited.elapsed() < 500, qPrintable(QString::number(waited.elapsed())));
+    else
+        QVERIFY2(waited.elapsed() >= 900, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(LabelsRead(notice), QStringLiteral("Слово 2 разгадано: ЭНЕРГИЯ"));
 }
 
 void ClueDialogTest::playThrough()

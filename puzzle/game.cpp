@@ -43,8 +43,15 @@ void Game::OnInputBoxGone()
         return;
     const Closed done = closed.front();
     closed.pop_front();
+    // The focus first, then the word: a braille display keeps the last thing it is
+    // given, and a focus shown after the word would take its place at once.
+    MoveFocusOn(done);
     if (done.solved)
         view.Announce(SolvedMessage(done.entry));
+}
+
+void Game::MoveFocusOn(const Closed& done)
+{
     // A dialog opened meanwhile has the keys; a later close moves the focus itself.
     if (askedEntry != 0 || !closed.empty())
         return;

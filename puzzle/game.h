@@ -26,7 +26,9 @@ public:
     // of the window has it.
     virtual std::optional<Control> FocusedControl() const = 0;
     virtual void FocusControl(Control control) = 0;
-    // Said once by a screen reader, unasked.
+    // Said once by a screen reader, unasked, and shown on a braille display as its
+    // messages are, for a while; asked for once the focus has moved, which shown
+    // later would take its place there.
     virtual void Announce(std::u16string_view text) = 0;
 };
 
@@ -43,9 +45,9 @@ public:
     // The dialog's reply: its text on OK, empty on Cancel.
     void OnInputBoxClosed(std::u16string_view reply);
     // Once a closed dialog has gone from what screen readers see, once for each
-    // close, in order: a solved word is said, and the focus goes on to the next
-    // clue, or back to the button, unless the player has moved it meanwhile or
-    // asked another clue since. A window whose dialog waits gets this at once.
+    // close, in order: the focus goes on to the next clue, or back to the button,
+    // unless the player has moved it meanwhile or asked another clue since; then a
+    // solved word is said. A window whose dialog waits gets this at once.
     void OnInputBoxGone();
 
     // The latest reply, whichever button asked for it.
@@ -63,6 +65,8 @@ private:
         bool solved;
     };
     std::deque<Closed> closed;
+
+    void MoveFocusOn(const Closed& done);
 };
 
 }  // namespace puzzle

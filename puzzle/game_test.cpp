@@ -1,6 +1,7 @@
 #include "game.h"
 
 #include "puzzle.h"
+#include "spoken.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ struct ReplyCase {
 class OneReply : public testing::TestWithParam<ReplyCase> {};
 
 // A dialog that waits: the whole click, from the press to what is said.
-TEST_P(OneReply, asksChecksRevealsSaysAndMovesTheFocusInThatOrder)
+TEST_P(OneReply, asksChecksRevealsMovesTheFocusAndSaysInThatOrder)
 {
     const ReplyCase& c = GetParam();
     RecordingWindow window;
@@ -136,9 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, OneReply,
     testing::Values(
         ReplyCase{"right", 5, u"снег",
-                  Joined({Asked(5), Revealed(5), {{"say", 0, u"Слово 5 разгадано: СНЕГ"}, {"focus button", 6, {}}}})},
+                  Joined({Asked(5), Revealed(5), {{"focus button", 6, {}}, {"say", 0, u"Слово 5 разгадано: СНЕГ"}}})},
         ReplyCase{"rightToTheLastButton", 9, u"бензин",
-                  Joined({Asked(9), Revealed(9), {{"say", 0, u"Слово 9 разгадано: БЕНЗИН"}, {"focus button", 1, {}}}})},
+                  Joined({Asked(9), Revealed(9), {{"focus button", 1, {}}, {"say", 0, u"Слово 9 разгадано: БЕНЗИН"}}})},
         // The focus is back on the button by itself: nothing to move.
         ReplyCase{"wrong", 5, u"Снег", Asked(5)},
         ReplyCase{"cancelled", 2, u"", Asked(2)},
@@ -164,10 +165,11 @@ TEST(Game, everyClueSolvedLeavesTheFocusOutsideTheLastWord)
     for (const ClueEntry& clue : EntryTable) {
         window.replies.push_back(std::u16string(clue.answer));
         window.Press(game, clue.number);
-        ASSERT_FALSE(window.calls.empty());
+        ASSERT_GE(window.calls.size(), 2u);
         const Call expected = clue.number < EntryCount ? Call{"focus button", clue.number + 1, {}}
                                                        : Call{"focus cell", 0, {}};
-        EXPECT_EQ(window.calls.back(), expected);
+        EXPECT_EQ(window.calls.end()[-2], expected);
+        EXPECT_EQ(window.calls.back(), (Call{"say", 0, SolvedMessage(clue.number)}));
     }
     EXPECT_EQ(window.hidden.size(), static_cast<std::size_t>(EntryCount));
 }
@@ -187,7 +189,7 @@ TEST_F(LaterReply, revealsAtTheReplyAndSaysTheWordOnceTheDialogHasGone)
     EXPECT_EQ(window.calls, Joined({Asked(5), Revealed(5)}));
     game.OnInputBoxGone();
     EXPECT_EQ(window.calls,
-              Joined({Asked(5), Revealed(5), {{"say", 0, u"Слово 5 разгадано: СНЕГ"}, {"focus button", 6, {}}}}));
+              Joined({Asked(5), Revealed(5), {{"focus button", 6, {}}, {"say", 0, u"Слово 5 разгадано: СНЕГ"}}}));
     // Said once: a second notice of the dialog's going says nothing more.
     game.OnInputBoxGone();
     EXPECT_EQ(window.calls.size(), Asked(5).size() + Revealed(5).size() + 2);
@@ -238,7 +240,7 @@ TEST_F(LaterReply, aDialogOpenedBeforeTheWordIsSaidNeitherDropsItNorLosesItsFocu
     EXPECT_EQ(game.AskedEntry(), 6);
 }
 
-TEST_F(LaterReply, twoClosesBeforeEitherIsGoneEachSayTheirWordInTurnAndTheLastMovesTheFocus)
+TEST_F(LaterReply, twoClosesBeforeEitherIsGoneEachSayTheirWordInTurnAndTheLastMovesTheFocusFirst)
 {
     window.Press(game, 5);
     game.OnInputBoxClosed(u"снег");
@@ -248,7 +250,7 @@ TEST_F(LaterReply, twoClosesBeforeEitherIsGoneEachSayTheirWordInTurnAndTheLastMo
     game.OnInputBoxGone();
     EXPECT_EQ(window.calls,
               Joined({Asked(5), Revealed(5), Asked(6), Revealed(6), {{"say", 0, u"Слово 5 разгадано: СНЕГ"}},
-                      {{"say", 0, u"Слово 6 разгадано: ИСПАРЕНИЕ"}, {"focus button", 7, {}}}}));
+                      {{"focus button", 7, {}}, {"say", 0, u"Слово 6 разгадано: ИСПАРЕНИЕ"}}}));
 }
 
 TEST_F(LaterReply, aWrongReplyAfterASolveLeavesTheWordSaidAndTheFocusOnItsOwnButton)

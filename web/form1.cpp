@@ -113,6 +113,18 @@ void OnInputBoxGone()
     pageWindow->OnInputBoxGone();
 }
 
+// The next frame after a solved word was given, before the browser draws it: the
+// word is shown once that frame is out, and with it what the page did before.
+void OnNoticeFrame(val text, val)
+{
+    val::global("setTimeout").call<void>("call", val::global(), Handler("OnNoticeDue", text), 0);
+}
+
+void OnNoticeDue(val text)
+{
+    pageWindow->ShowNotice(text.as<std::u16string>());
+}
+
 void OnNoOfflineCopy(val why)
 {
     val::global("console").call<void>("warn", val("no offline copy:"), why);
@@ -130,6 +142,8 @@ EMSCRIPTEN_BINDINGS(zorivek)
     emscripten::function("OnFrameShown", &OnFrameShown);
     emscripten::function("OnPressOutside", &OnPressOutside);
     emscripten::function("OnInputBoxGone", &OnInputBoxGone);
+    emscripten::function("OnNoticeFrame", &OnNoticeFrame);
+    emscripten::function("OnNoticeDue", &OnNoticeDue);
     emscripten::function("OnNoOfflineCopy", &OnNoOfflineCopy);
 }
 
@@ -310,6 +324,15 @@ void Form1::FocusControl(puzzle::Control control)
 }
 
 void Form1::Announce(std::u16string_view text)
+{
+    // A frame after the focus has moved: a browser hands screen readers each
+    // frame's changes together, in an order of its own, and Orca presents a live
+    // region's text a tenth of a second after it comes; where the focus came
+    // later, it would take the word's place on a braille display at once.
+    val::global("requestAnimationFrame").call<void>("call", val::global(), Handler("OnNoticeFrame", Text(text)));
+}
+
+void Form1::ShowNotice(std::u16string_view text)
 {
     // Behind a dialog opened since, which screen readers no longer see past, the
     // word is said in the dialog.

@@ -37,6 +37,8 @@ public:
     void OnInputBoxShown(int entry);
     // A moment after each close, once screen readers have seen the dialog go.
     void OnInputBoxGone();
+    // A solved word, once the browser has told screen readers of the focus.
+    void ShowNotice(std::u16string_view text);
 
 private:
     void CreateCell(int cell);

@@ -1,9 +1,12 @@
-"""A blind player's game, by keys alone, with Orca reading it aloud: what Orca
-says is taken from speech-dispatcher's log and checked step by step. Another
+"""A blind player's game, by keys alone, with Orca reading it aloud and on a
+braille display: what Orca says is taken from speech-dispatcher's log and checked
+step by step, and what it shows from its own debug log, the solved word kept
+there as Orca keeps a message, and in its list of notifications. Another
 Orca of the same user runs throughout, as the player's own would, and must
 neither keep the test's from starting nor be ended by it. Keys come as a Russian
 keyboard sends them: by their keycodes, in the layout `us,ru` with the Russian
-group locked, or `ru` alone. Orca says every step, in Orca 43 and 48 alike.
+group locked, or `ru` alone. Orca says and shows every step, in Orca 43 and 48
+alike.
 Usage: python3 -m tests.desktop.screen_reader_test ZORIVEK CLOSE_WINDOW [us,ru|ru]"""
 import contextlib
 import os
@@ -12,10 +15,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
-from ..exemptions import echoed
+from ..exemptions import BRAILLE, CURSOR, echoed, field, judge, kept, kept_for, lines_shown, missing_from_braille
 from ..harness.desktop import Desktop
 from ..harness.run import Failure, die_with_parent, fail, main, summary, wait_for
+from ..harness.session import braille_by_step, notifications
 from ..scenes import CLUES
 
 # Clue 2 ends in a blank of its own, which shows where Orca reads on after it.
@@ -58,22 +63,29 @@ def tabs(count):
     return [("Tab", None)] * count
 
 
+CELL_1 = "Слово 1, буква 1 из 9, под кнопкой 1"
+KEYWORD_1 = "Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"
+CELL_2 = "Слово 2, буква 1 из 7, под кнопкой 2"
 # One row a step: what the player does, what Orca must then say (each text a part
-# of some utterance), and what it must not say.
+# of some utterance), what its braille display must show (tests/exemptions.py:
+# each text a part of some line; a cell's name with its letter, the dialog's
+# field with its prompt), and what it must not say.
 STEPS = [
-    ("start", [], ["Зоривек", "Вопрос 1", "1. Переход вещества"], []),
-    ("Tab to the first cell, under button 1", tabs(1), ["Слово 1, буква 1 из 9, под кнопкой 1"], []),
-    ("Tab to the keyword's first letter", tabs(2), ["Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"], []),
-    ("Tab to the cell under button 2", tabs(7), ["Слово 2, буква 1 из 7, под кнопкой 2"], []),
-    ("Tab on to button 2", tabs(7), ["Вопрос 2", CLUE_2.strip()], []),
-    ("Space opens clue 2", [("space", None)], ["Вопрос 2 dialog", CLUE_2 + " text"], []),
-    ("a wrong reply", [("type", "энергии"), ("Return", None)], ["Вопрос 2"], ["разгадано"]),
-    ("Space again", [("space", None)], ["Вопрос 2 dialog"], []),
-    ("Cancel", [("Escape", None)], ["Вопрос 2"], ["разгадано"]),
-    ("Space once more", [("space", None)], ["Вопрос 2 dialog"], []),
-    (TYPED, [("type", TYPED_WORD)], ["я"], []),
-    ("Return on it", [("Return", None)], [SOLVED_2, "Вопрос 3"], []),
-    ("round to a revealed cell", tabs(17), ["Слово 2, буква 1 из 7", "Э"], ["под кнопкой 2"]),
+    ("start", [], ["Зоривек", "Вопрос 1", "1. Переход вещества"], ["Вопрос 1"], []),
+    ("Tab to the first cell, under button 1", tabs(1), [CELL_1], [field(CELL_1)], []),
+    ("Tab to the keyword's first letter", tabs(2), [KEYWORD_1], [field(KEYWORD_1, "А")], []),
+    ("Tab to the cell under button 2", tabs(7), [CELL_2], [field(CELL_2)], []),
+    ("Tab on to button 2", tabs(7), ["Вопрос 2", CLUE_2.strip()], ["Вопрос 2"], []),
+    ("Space opens clue 2", [("space", None)], ["Вопрос 2 dialog", CLUE_2 + " text"], [field(CLUE_2)], []),
+    ("a wrong reply", [("type", "энергии"), ("Return", None)], ["Вопрос 2"], [field(CLUE_2, "энергии"), "Вопрос 2"],
+     ["разгадано"]),
+    ("Space again", [("space", None)], ["Вопрос 2 dialog"], [field(CLUE_2)], []),
+    ("Cancel", [("Escape", None)], ["Вопрос 2"], ["Вопрос 2"], ["разгадано"]),
+    ("Space once more", [("space", None)], ["Вопрос 2 dialog"], [field(CLUE_2)], []),
+    (TYPED, [("type", TYPED_WORD)], ["я"], [field(CLUE_2, TYPED_WORD), CURSOR], []),
+    ("Return on it", [("Return", None)], [SOLVED_2, "Вопрос 3"], ["Вопрос 3", SOLVED_2, kept(SOLVED_2)], []),
+    ("round to a revealed cell", tabs(17), ["Слово 2, буква 1 из 7", "Э"], [field("Слово 2, буква 1 из 7", "Э")],
+     ["под кнопкой 2"]),
 ]
 
 
@@ -158,9 +170,11 @@ def test(path, close_helper, layout="us,ru"):
         desktop.display.russian_keyboard(alone=layout == "ru")
         game = desktop.start_game(path, read_fields=True)
         reader = Reader(game, desktop.display, desktop.screen_reader)
-        transcript = []
+        transcript, starts = [], []
         version = desktop.screen_reader.version
-        for step, keys, expected, unexpected in STEPS:
+        for step, keys, expected, _, unexpected in STEPS:
+            # The first step is Orca's start, from its log's beginning.
+            starts.append(time.time() if keys else 0)
             for key, text in keys:
                 reader.do(key, text)
             transcript.append((step, reader.expect(step, expected, unexpected)))
@@ -191,6 +205,26 @@ def test(path, close_helper, layout="us,ru"):
                       if "qt.accessibility" in line and "Subscription string not handled" not in line]
         if unanswered:
             fail("the accessibility bridge failed %d times, first: %s" % (len(unanswered), unanswered[0]))
+
+        # What a braille display showed, step by step, from Orca's own log.
+        log = desktop.screen_reader.end()
+        shown = braille_by_step(log, starts)
+        judged = []
+        for (step, keys, _, braille, _), display in zip(STEPS, shown):
+            word = next((text for key, text in keys if key == "type"), "")
+            lines = lines_shown(display)
+            print("%s, in braille: %s" % (step, " | ".join(lines)))
+            judged.append((step, step, braille, missing_from_braille(display, braille, word), lines))
+        stayed = kept_for(shown[[row[0] for row in STEPS].index("Return on it")], SOLVED_2)
+        print("the solved word stayed on the braille display for %s s, until the next key"
+              % ("%.1f" % stayed if stayed is not None else "no"))
+        failures = judge({}, "the desktop", version, judged, [""] * len(judged), BRAILLE)
+        # Orca's list of notifications holds the word, as the display showed it.
+        listed = notifications(log)
+        if listed != [SOLVED_2]:
+            failures.append("Orca's list of notifications holds %r, not the solved word alone" % listed)
+        if failures:
+            fail("; ".join(failures))
         summary("Orca %d read the desktop game, typed on %s" % (version, layout))
 
 

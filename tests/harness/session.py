@@ -1,6 +1,8 @@
 """The session of a run: its own D-Bus session bus, the accessibility bus on it,
 what the game tells a screen reader over AT-SPI, and Orca, whose speech is read
-from speech-dispatcher's log."""
+from speech-dispatcher's log, and its braille display's lines and list of
+notifications from its own debug log."""
+import collections
 import contextlib
 import importlib
 import json
@@ -225,15 +227,20 @@ class ScreenReader:
         return open(self.debug_log, errors="replace").read()
 
 
+# Orca stamps each key with the time it was pressed, in seconds since the epoch
+# (time=; Orca 48: timestamp=). Orca 43 stamps it with the X server's time too
+# (timestamp=, in whole milliseconds), which may be any number.
+KEY_STAMP = re.compile(r"^\s+(?:time|timestamp)=(\d+\.\d+)$", re.M)
+
+
 def log_by_step(log, starts):
     """Orca's debug log cut into one piece a step: from the first key event of the
-    step (as Orca stamps it, in seconds since the epoch, as time.time() counts)
-    on."""
+    step (as Orca stamps it, as time.time() counts) on; a step that starts at 0
+    from the log's beginning."""
     pieces = [[] for _ in starts]
-    step = -1
-    stamp = re.compile(r"^\s+(?:time|timestamp)=([\d.]+)")
+    step = 0 if starts and starts[0] <= 0 else -1
     for line in log.splitlines():
-        found = stamp.match(line)
+        found = KEY_STAMP.match(line)
         if found:
             at = float(found.group(1))
             while step + 1 < len(starts) and at >= starts[step + 1]:
@@ -241,3 +248,66 @@ def log_by_step(log, starts):
         if step >= 0:
             pieces[step].append(line)
     return ["\n".join(piece) for piece in pieces]
+
+
+# Every line that Orca writes to a braille display, connected or not, it writes to
+# its debug log too, on its own clock (the time of day), with the part that fits
+# the display and the cursor's cell on it (from 1; 0 for none).
+CLOCK = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - ")
+BRAILLE_LINE = re.compile(r" - BRAILLE LINE:  '(.*)'$")
+VISIBLE = re.compile(r" -      VISIBLE:  '(.*)', cursor=(-?\d+)$")
+
+# A line on the display, and when Orca wrote it (in seconds since the epoch).
+BrailleLine = collections.namedtuple("BrailleLine", "at text visible cursor")
+# What a step put on the display, and when the player pressed the next step's
+# first key (None after the last step).
+Display = collections.namedtuple("Display", "lines until")
+
+
+def braille_lines(log):
+    """The lines that Orca put on its braille display, in turn."""
+    stamp = KEY_STAMP.search(log)
+    near = float(stamp.group(1)) if stamp else time.time()
+    lines = []
+    for line in log.splitlines():
+        clock = CLOCK.match(line)
+        if clock:
+            # The moment nearest the last one at the time of day that Orca wrote.
+            day = time.localtime(near)
+            midnight = time.mktime((day.tm_year, day.tm_mon, day.tm_mday, 0, 0, 0, 0, 0, -1))
+            at = midnight + int(clock.group(1)) * 3600 + int(clock.group(2)) * 60 + float(clock.group(3))
+            near = min((at - 86400, at, at + 86400), key=lambda moment: abs(moment - near))
+        text, visible = BRAILLE_LINE.search(line), VISIBLE.search(line)
+        if text:
+            lines.append(BrailleLine(near, text.group(1), text.group(1), 0))
+        elif visible and lines:
+            lines[-1] = lines[-1]._replace(visible=visible.group(1), cursor=int(visible.group(2)))
+    return lines
+
+
+def braille_by_step(log, starts):
+    """What Orca put on the braille display in each step: cut at the moments that
+    log_by_step cuts at, each line by when Orca wrote it. Orca logs a key as it
+    handles it, which may be after the game has answered the key and Orca has
+    shown the answer."""
+    ends = list(starts[1:]) + [None]
+    return [Display([line for line in braille_lines(log) if start <= line.at and (end is None or line.at < end)],
+                    end)
+            for start, end in zip(starts, ends)]
+
+
+def notifications(log):
+    """Orca's list of notifications, each message as its debug log tells it saved:
+    Orca 48 names it; Orca 43 says only that it saved one, the message that it has
+    just put on the braille display (scripts/default.py, onShowingChanged)."""
+    saved, shown = [], ""
+    for line in log.splitlines():
+        braille = BRAILLE_LINE.search(line)
+        named = re.search(r"NOTIFICATION PRESENTER: Adding '(.*)'\.$", line)
+        if braille:
+            shown = braille.group(1)
+        elif named:
+            saved.append(named.group(1).strip())
+        elif line.startswith("saveMessage (queue length"):
+            saved.append(shown.strip())
+    return saved

@@ -1,8 +1,9 @@
 """A blind player's game in the browser, by keys alone, with Orca reading the page
 in Chromium, Firefox or WebKitGTK's MiniBrowser on the test's X display: what
-Orca says after each step is taken from speech-dispatcher's log and checked, as
-on the desktop (tests/desktop/screen_reader_test.py), where the browsers let Orca
-say it; what they do not, Orca's own debug log must show the cause of.
+Orca says after each step is taken from speech-dispatcher's log and checked, and
+what it shows on a braille display from its own debug log, as on the desktop
+(tests/desktop/screen_reader_test.py), where the browsers let Orca say and show
+it; what they do not, Orca's own debug log must show the cause of.
 Keys come as a Russian keyboard sends them: by their keycodes, in the layout
 `us,ru` with the Russian group locked, or `ru` alone.
 Usage: python3 -m tests.web.screen_reader_test SITE_FOLDER chromium|firefox|webkit [us,ru|ru]"""
@@ -10,14 +11,18 @@ import os
 import re
 import time
 
-from ..exemptions import judge, left_out_in, missing_from, spaced
+from ..exemptions import (BRAILLE, CURSOR, SPEECH, field, judge, kept, kept_for, left_out_in, lines_shown,
+                          missing_from, missing_from_braille, spaced)
 from ..harness.browsers import Browser, described, playable
 from ..harness.run import fail, main, summary, wait_for
-from ..harness.session import log_by_step, write_orca_settings
+from ..harness.session import braille_by_step, log_by_step, write_orca_settings
 from ..scenes import CLUES
 
 CLUE_2, CLUE_3 = CLUES[2], CLUES[3]
 SOLVED_2 = "Слово 2 разгадано: ЭНЕРГИЯ"
+CELL_1 = "Слово 1, буква 1 из 9, под кнопкой 1"
+KEYWORD_1 = "Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"
+CELL_2 = "Слово 2, буква 1 из 7, под кнопкой 2"
 
 # What a browser or Orca leaves out whatever the page does (tests/exemptions.py),
 # each with the line of Orca's debug log that shows why.
@@ -28,10 +33,10 @@ LEFT_OUT = {
     ("chromium", 43, "typed"): ("letters", r"event_string=\((?:Cyrillic_\w+|[!-~])\)", True),
     # The focus comes back to the button once the dialog is gone; where Orca 43's
     # web script finds no place in the page for its last one, the field just gone,
-    # it moves to the button without a word ("Setting locusOfFocus to existing
-    # locusOfFocus" follows).
+    # it moves to the button without a word, and leaves its braille display as it
+    # was ("Setting locusOfFocus to existing locusOfFocus" follows).
     ("chromium", 43, "back"): (None, r"Changing locusOfFocus from \[[^]]*\] to \[push button \| Вопрос \d\]\. "
-                               r"Notify: False", False),
+                               r"Notify: False", False, (SPEECH, BRAILLE)),
     # Chromium tells of an entry's caret before its focus (the dialog's field, a
     # cell's); where Orca 48 takes the caret first, it moves into the entry
     # without a word, and the focus then finds it there (the clue buttons keep
@@ -46,19 +51,22 @@ LEFT_OUT = {
     # changes (nor of any text that cannot be edited): a solved word is never
     # told. Orca reads MiniBrowser with a toolkit's script, not its web script:
     # Orca 43 with WebKitGtk's, which has no live regions, Orca 48 with GTK's.
-    ("webkit", 43, "solved"): (SOLVED_2, r"Script is <orca\.scripts\.toolkits\.WebKitGtk\.script", True),
+    ("webkit", 43, "solved"): (SOLVED_2, r"Script is <orca\.scripts\.toolkits\.WebKitGtk\.script", True,
+                               (SPEECH, BRAILLE)),
     ("webkit", 48, "solved"): (SOLVED_2, r"children-changed:add for \[landmark\] in MiniBrowser \(gtk [\d.]+\) "
-                                         r"\(\d+, 0, \[status bar\]\)", True),
+                                         r"\(\d+, 0, \[status bar\]\)", True, (SPEECH, BRAILLE)),
 }
 
 
 # A cell that Tab moves into may be entered silently, as the dialog's field above:
-# its name left out where Orca's log shows that silent move into that cell.
+# its name left out where Orca's log shows that silent move into that cell. Orca
+# still shows the cell on a braille display there, as it shows the field: the
+# caret's event that it moves by goes on to its default script, which puts the
+# entry's line on the display (default.py, _presentTextAtNewCaretPosition).
 LEFT_OUT[("chromium", 48, "moved")] = [
     (cell, r"Editable object is not \(yet\) the locus of focus\.\n.*Setting context and focus to: \[entry: '%s'\]"
      % re.escape(cell), False)
-    for cell in ("Слово 1, буква 1 из 9, под кнопкой 1", "Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10",
-                 "Слово 2, буква 1 из 7, под кнопкой 2")]
+    for cell in (CELL_1, KEYWORD_1, CELL_2)]
 
 
 def tabs(count):
@@ -66,30 +74,32 @@ def tabs(count):
 
 
 # One row a step: what the player does, its kind, what Orca must then say (each
-# text a part of some utterance; "letters": each letter typed, echoed), and what it
-# must not say.
-OPENED = ("opened", ["dialog", CLUE_2 + " entry"])
+# text a part of some utterance; "letters": each letter typed, echoed), what its
+# braille display must show (each text a part of some line; CURSOR: after the
+# typed word; kept: shown as a message, and left there), and what it must not say.
+OPENED = ("opened", ["dialog", CLUE_2 + " entry"], [field(CLUE_2)])
 # Orca in browse mode takes a letter on one of its quick-navigation keys for a
 # command ("No more tables."), and the letter never reaches the field.
 BROWSED = ["No more"]
 # A clue button, which opens a dialog, keeps Orca in focus mode, as the cells do:
 # where Orca moves into the dialog's field silently, it is still in focus mode there.
 STEPS = [
-    ("Tab to the first cell, under button 1", tabs(1), "moved", ["Слово 1, буква 1 из 9, под кнопкой 1"], []),
-    ("Tab to the keyword's first letter", tabs(2), "moved", ["Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"],
-     []),
-    ("Tab on to button 2", tabs(14), "moved", ["Слово 2, буква 1 из 7, под кнопкой 2", "Вопрос 2", CLUE_2.strip()],
+    ("Tab to the first cell, under button 1", tabs(1), "moved", [CELL_1], [field(CELL_1)], []),
+    ("Tab to the keyword's first letter", tabs(2), "moved", [KEYWORD_1], [field(KEYWORD_1, "А")], []),
+    ("Tab on to button 2", tabs(14), "moved", [CELL_2, "Вопрос 2", CLUE_2.strip()], [field(CELL_2), "Вопрос 2"],
      ["Browse mode"]),
     ("Space opens clue 2", [("space", None)], *OPENED, []),
-    ("a wrong reply typed", [("type", "энергии")], "typed", ["letters"], BROWSED),
-    ("Return on it", [("Return", None)], "back", ["Вопрос 2"], ["разгадано"]),
+    ("a wrong reply typed", [("type", "энергии")], "typed", ["letters"], [field(CLUE_2, "энергии"), CURSOR], BROWSED),
+    ("Return on it", [("Return", None)], "back", ["Вопрос 2"], ["Вопрос 2"], ["разгадано"]),
     ("Space again", [("space", None)], *OPENED, []),
-    ("Cancel", [("Escape", None)], "back", ["Вопрос 2"], ["разгадано"]),
+    ("Cancel", [("Escape", None)], "back", ["Вопрос 2"], ["Вопрос 2"], ["разгадано"]),
     ("Space once more", [("space", None)], *OPENED, []),
-    ("the right word typed", [("type", "энергия")], "typed", ["letters"], BROWSED),
-    ("Return on it, right", [("Return", None)], "solved", [SOLVED_2, "Вопрос 3", CLUE_3], []),
-    ("Space on button 3", [("space", None)], "opened", ["dialog", CLUE_3 + " entry"], ["разгадано"]),
-    ("Cancel on 3", [("Escape", None)], "back", ["Вопрос 3"], ["разгадано"]),
+    ("the right word typed", [("type", "энергия")], "typed", ["letters"], [field(CLUE_2, "энергия"), CURSOR],
+     BROWSED),
+    ("Return on it, right", [("Return", None)], "solved", [SOLVED_2, "Вопрос 3", CLUE_3],
+     ["Вопрос 3", SOLVED_2, kept(SOLVED_2)], []),
+    ("Space on button 3", [("space", None)], "opened", ["dialog", CLUE_3 + " entry"], [field(CLUE_3)], ["разгадано"]),
+    ("Cancel on 3", [("Escape", None)], "back", ["Вопрос 3"], ["Вопрос 3"], ["разгадано"]),
 ]
 
 
@@ -195,7 +205,7 @@ def test(site, browser_name, layout="us,ru"):
         player.open_page(layout)
         said = player.listen(["Вопрос 1"] if browser_name == "chromium" else [])
         transcript.append(("start", said))
-        for step, keys, kind, expected, unexpected in STEPS:
+        for step, keys, kind, expected, _, unexpected in STEPS:
             expected = [spaced(part) for part in expected]
             starts.append(time.time())
             for key, text in keys:
@@ -222,7 +232,21 @@ def test(site, browser_name, layout="us,ru"):
         browser.display.check_keymap()
         for step, said in transcript:
             print("%s: %s" % (step, " | ".join(said)))
-        failures = judge(LEFT_OUT, browser_name, orca, judged, log_by_step(browser.end_screen_reader(), starts))
+        log = browser.end_screen_reader()
+        pieces = log_by_step(log, starts)
+        failures = judge(LEFT_OUT, browser_name, orca, judged, pieces)
+        # What a braille display showed, step by step.
+        shown = []
+        for (step, keys, kind, _, braille, _), display in zip(STEPS, braille_by_step(log, starts)):
+            word = next((text for key, text in keys if key == "type"), "")
+            lines = lines_shown(display)
+            print("%s, in braille: %s" % (step, " | ".join(lines)))
+            shown.append((step, kind, braille, missing_from_braille(display, braille, word), lines))
+            if kind == "solved":
+                stayed = kept_for(display, SOLVED_2)
+                print("the solved word stayed on the braille display for %s s, until the next key"
+                      % ("%.1f" % stayed if stayed is not None else "no"))
+        failures += judge(LEFT_OUT, browser_name, orca, shown, pieces, BRAILLE)
         if failures:
             fail("; ".join(failures))
         work = browser.work
