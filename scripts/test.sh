@@ -98,7 +98,7 @@ wait_for() {
         wait "${jobs[$name]#-}" || failed=1
         cat "${logs[$name]}"
         rm -f "${logs[$name]}"
-        unset "jobs[$name]" "logs[$name]"
+        unset 'jobs[$name]' 'logs[$name]'
     done
     [ -z "$failed" ] || exit 1
 }
