@@ -21,7 +21,8 @@ play=(
 # page's face and drawing its icons take.
 early=(debootstrap dpkg-dev python3)
 # Testing: desktops of the tests' own (X servers, window managers, a Wayland
-# compositor, Orca with the pgrep it finds another Orca by, and speech; the
+# compositor, Orca with the pgrep it finds another Orca by, speech, and BRLTTY
+# for a braille display, which Orca and the harness reach through BrlAPI; the
 # harness that drives them speaks to browsers too), the browsers, the packagers'
 # tools, and Wine: on Debian 12 for the Windows build's own tests, on Debian 13
 # (Wine 10) for its look under a theme and its UI Automation.
@@ -31,6 +32,7 @@ test=(
     desktop-file-utils appstream file cpio netbase
     dbus dbus-x11 at-spi2-core python3-pyatspi strace valgrind
     orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libglib2.0-bin dconf-gsettings-backend procps
+    brltty python3-brlapi
 )
 # The browsers, in which each release's Orca reads the page, and Wine; on Debian
 # 12, which makes them, what the Windows and web builds need.

@@ -48,6 +48,15 @@ val Element(const val& document, const char* tag, const char* id)
     return element;
 }
 
+// The page's live region, where a solved word is said.
+val Notice(const val& document)
+{
+    val notice = Element(document, "div", "notice");
+    notice.set("className", val("notice"));
+    notice.call<void>("setAttribute", val("role"), val("status"));
+    return notice;
+}
+
 void Place(const val& control, const puzzle::Rect& place)
 {
     val style = control["style"];
@@ -161,9 +170,7 @@ Form1::Form1(val page)
     for (const auto& initial : puzzle::InitialLetters)
         SetCellText(initial.cell, std::u16string_view(&initial.letter, 1));
 
-    notice = Element(document, "div", "notice");
-    notice.set("className", val("notice"));
-    notice.call<void>("setAttribute", val("role"), val("status"));
+    notice = Notice(document);
     CreateInputBox();
 
     // Shown whole, at once: the first frame already holds the grid.
@@ -352,8 +359,16 @@ std::optional<std::u16string> Form1::ShowInputBox(std::u16string_view prompt, st
     inputBox.call<void>("setAttribute", val("aria-label"), Text(spokenName));
     inputField.set("value", val(""));
     // Said once: Chromium rebuilds the page behind a closing dialog and would
-    // read out again whatever the live region still held.
-    notice.set("textContent", val(""));
+    // read out again whatever the live region still held. A new one in its
+    // place, not the old one emptied: Chromium tells first of what leaves the
+    // page, then of the field's caret, and of its focus last, and Orca 48, idle
+    // as the caret came, took the caret first and moved into the field without
+    // a word (one opening in twelve on two cores). Busy with the region gone,
+    // it mostly has the focus in its queue by then, and takes that first (one
+    // in fifty): rarer, not never.
+    val fresh = Notice(document);
+    notice.call<void>("replaceWith", fresh);
+    notice = fresh;
     inputNotice.set("textContent", val(""));
     // Nothing for the dialog to give the focus back to as it closes: the focus
     // comes back only once the dialog is gone (OnInputBoxGone).

@@ -6,7 +6,9 @@ Orca of the same user runs throughout, as the player's own would, and must
 neither keep the test's from starting nor be ended by it. Keys come as a Russian
 keyboard sends them: by their keycodes, in the layout `us,ru` with the Russian
 group locked, or `ru` alone. Orca says and shows every step, in Orca 43 and 48
-alike.
+alike. What it shows goes to a braille display too, BRLTTY's virtual one: at
+each step the display shows the line that Orca's log says it sent, and at the
+key steps what a player reads there.
 Usage: python3 -m tests.desktop.screen_reader_test ZORIVEK CLOSE_WINDOW [us,ru|ru]"""
 import contextlib
 import os
@@ -18,9 +20,10 @@ import tempfile
 import time
 
 from ..exemptions import BRAILLE, CURSOR, echoed, field, judge, kept, kept_for, lines_shown, missing_from_braille
+from ..harness import braille as brltty
 from ..harness.desktop import Desktop
 from ..harness.run import Failure, die_with_parent, fail, main, summary, wait_for
-from ..harness.session import braille_by_step, notifications
+from ..harness.session import braille_by_step, braille_lines, notifications
 from ..scenes import CLUES
 
 # Clue 2 ends in a blank of its own, which shows where Orca reads on after it.
@@ -87,6 +90,20 @@ STEPS = [
     ("round to a revealed cell", tabs(17), ["Слово 2, буква 1 из 7", "Э"], [field("Слово 2, буква 1 из 7", "Э")],
      ["под кнопкой 2"]),
 ]
+
+
+# What BRLTTY's virtual display (tests/harness/braille.py) shows in a step, all in
+# one state of it that Orca sent; at every step, once Orca is quiet, it shows the
+# line that Orca sent then.
+ON_DISPLAY = {
+    "Tab to the keyword's first letter": ["Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10 А"],
+    # Orca 43 writes "push button", 48 "button" and the clue.
+    "Tab on to button 2": ["Вопрос 2 ", "button"],
+    "Space opens clue 2": [CLUE_2],
+    TYPED: [CLUE_2 + " " + TYPED_WORD],
+    "Return on it": [SOLVED_2],
+    "round to a revealed cell": ["Слово 2, буква 1 из 7 Э"],
+}
 
 
 class Reader:
@@ -166,18 +183,21 @@ class Reader:
 def test(path, close_helper, layout="us,ru"):
     if layout not in ("us,ru", "ru"):
         fail("no such layout: " + layout)
-    with other_orca(), Desktop("openbox", screen_reader=True, layout=layout) as desktop:
+    with other_orca(), Desktop("openbox", screen_reader=True, layout=layout, braille=True) as desktop:
         desktop.display.russian_keyboard(alone=layout == "ru")
         game = desktop.start_game(path, read_fields=True)
         reader = Reader(game, desktop.display, desktop.screen_reader)
         transcript, starts = [], []
         version = desktop.screen_reader.version
+        readings = []
         for step, keys, expected, _, unexpected in STEPS:
             # The first step is Orca's start, from its log's beginning.
-            starts.append(time.time() if keys else 0)
+            began = time.time()
+            starts.append(began if keys else 0)
             for key, text in keys:
                 reader.do(key, text)
             transcript.append((step, reader.expect(step, expected, unexpected)))
+            readings.append(desktop.screen_reader.braille.read(step, began, ON_DISPLAY.get(step, [])))
 
         # The right reply is told once, and no letter of the word is read as a key.
         solved = dict(transcript)["Return on it"]
@@ -197,6 +217,14 @@ def test(path, close_helper, layout="us,ru"):
         print("Orca's voices: %s" % ", ".join(languages))
         for step, said in transcript:
             print("%s: %s" % (step, " | ".join(text for text, _ in said)))
+        # Orca's log, whole once Orca has ended: before the game has, as with the
+        # game gone Orca 43 outlived SIGTERM now and then (20 s, in 7 runs of 19
+        # with the display, 1 of 4 without; none of 8 so).
+        log = desktop.screen_reader.end()
+        # What the display showed at each step, against the lines Orca sent it.
+        failures = ["on the display: " + failure for failure in brltty.check(readings, braille_lines(log))]
+        for reading in readings:
+            print("%s, on the display: %s" % (reading.step, reading.now.text))
         game.close_window(close_helper)
         game.expect_exit(0)
         # Every question the screen reader asked found what it asked about.
@@ -206,19 +234,18 @@ def test(path, close_helper, layout="us,ru"):
         if unanswered:
             fail("the accessibility bridge failed %d times, first: %s" % (len(unanswered), unanswered[0]))
 
-        # What a braille display showed, step by step, from Orca's own log.
-        log = desktop.screen_reader.end()
+        # What Orca sent a braille display, step by step, from its own log.
         shown = braille_by_step(log, starts)
         judged = []
-        for (step, keys, _, braille, _), display in zip(STEPS, shown):
+        for (step, keys, _, braille, _), sent in zip(STEPS, shown):
             word = next((text for key, text in keys if key == "type"), "")
-            lines = lines_shown(display)
+            lines = lines_shown(sent)
             print("%s, in braille: %s" % (step, " | ".join(lines)))
-            judged.append((step, step, braille, missing_from_braille(display, braille, word), lines))
+            judged.append((step, step, braille, missing_from_braille(sent, braille, word), lines))
         stayed = kept_for(shown[[row[0] for row in STEPS].index("Return on it")], SOLVED_2)
         print("the solved word stayed on the braille display for %s s, until the next key"
               % ("%.1f" % stayed if stayed is not None else "no"))
-        failures = judge({}, "the desktop", version, judged, [""] * len(judged), BRAILLE)
+        failures += judge({}, "the desktop", version, judged, [""] * len(judged), BRAILLE)
         # Orca's list of notifications holds the word, as the display showed it.
         listed = notifications(log)
         if listed != [SOLVED_2]:

@@ -72,15 +72,17 @@ class Browser(OnItsOwnRun):
     served to it. Headless, unless told otherwise or a screen reader is to read
     it: then on the run's X display, where as on a person's desktop a window
     manager gives the browser's window the focus, and with it the X server's
-    keys, with a session bus and Orca."""
+    keys, with a session bus and Orca, and a braille display where asked."""
 
-    def __init__(self, name, site, headless=None, screen_reader=False, preferences=None, layout=None):
+    def __init__(self, name, site, headless=None, screen_reader=False, preferences=None, layout=None,
+                 braille=False):
         self.name = name
         self.site = site
         self.headless = (not screen_reader if headless is None else headless) and name in HEADLESS
         if screen_reader and self.headless:
             fail("a screen reader reads a browser on the X server, not a headless one")
         self.wants_screen_reader = screen_reader
+        self.wants_braille = braille
         # The browser's own settings for the run, as its command takes them, and
         # the X server's keyboard layout from the start.
         self.preferences = preferences
@@ -97,7 +99,7 @@ class Browser(OnItsOwnRun):
             session.start_bus(self.run)
             self.display.start_window_manager("openbox")
             if self.wants_screen_reader:
-                self.screen_reader = session.ScreenReader(self.run)
+                self.screen_reader = session.ScreenReader(self.run, braille=self.wants_braille)
         self.page, self.process = start_browser(self.run, self.name, self.headless,
                                                 accessibility=self.wants_screen_reader, preferences=self.preferences)
         self.page.emulate(*SCREEN)

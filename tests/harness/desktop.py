@@ -13,10 +13,11 @@ DESKTOPS = ["none", "wayland"] + list(WINDOW_MANAGERS)
 
 class Desktop(OnItsOwnRun):
     """A context: the run, its X display with the chosen desktop on it, and what
-    else the test asked for; the game is started on it with start_game."""
+    else the test asked for (a screen reader, with a braille display where
+    asked); the game is started on it with start_game."""
 
     def __init__(self, desktop="none", bus=True, runtime_dir=True, keys="", screen_reader=False, wine_prefix=None,
-                 layout=None):
+                 layout=None, braille=False):
         if desktop not in DESKTOPS:
             fail("no such desktop: " + desktop)
         if screen_reader and not bus:
@@ -25,6 +26,7 @@ class Desktop(OnItsOwnRun):
         self.bus = bus
         self.keys = keys
         self.wants_screen_reader = screen_reader
+        self.wants_braille = braille
         self.wine_prefix = wine_prefix
         # The X server's keyboard layout from the start, where asked (set_layout).
         self.layout = layout
@@ -52,7 +54,7 @@ class Desktop(OnItsOwnRun):
         elif self.desktop in WINDOW_MANAGERS:
             self.display.start_window_manager(self.desktop)
         if self.wants_screen_reader:
-            self.screen_reader = session.ScreenReader(self.run)
+            self.screen_reader = session.ScreenReader(self.run, braille=self.wants_braille)
         if self.wine_prefix:
             self.wine = Wine(self.run, self.wine_prefix)
 

@@ -14,6 +14,7 @@ import subprocess
 import sys
 import time
 
+from .braille import BrailleDisplay
 from .run import fail, own_processes, wait_for
 
 # What the test's session bus may start on demand: the settings' writer (gsettings)
@@ -114,22 +115,36 @@ class AtSpi:
 
 
 def write_orca_settings(home, **general):
-    """Orca's own settings for a player in `home`, over its defaults; before the
-    screen reader starts."""
+    """Orca's own settings for a player in `home`, over its defaults and those
+    written before; before the screen reader starts."""
     folder = os.path.join(home, ".local", "share", "orca")
     os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "user-settings.conf"), "w") as settings:
+    path = os.path.join(folder, "user-settings.conf")
+    if os.path.exists(path):
+        with open(path) as settings:
+            general = dict(json.load(settings)["general"], **general)
+    with open(path, "w") as settings:
         json.dump({"general": general, "profiles": {"default": {"profile": ["Default", "default"]}},
                    "pronunciations": {}, "keybindings": {}}, settings)
+
+
+# A player who reads with a display: braille on, uncontracted, as BRLTTY's
+# Russian text table writes it (computer braille, a letter a cell); and no mark
+# under selected text, whose dots 7 and 8 would turn a Cyrillic letter into
+# another in that table (А into the Latin A, Э into a Greek Ό), and a cell's
+# letter is selected as Tab enters it.
+BRAILLE_SETTINGS = {"enableBraille": True, "enableContractedBraille": False, "brailleSelectorIndicator": 0}
 
 
 class ScreenReader:
     """Orca on the run's accessibility bus, speaking through speech-dispatcher into
     a log and no sound card: what it says is read from that log. Its own debug
     log is kept too, where it tells how it took each key and each focus, and so
-    why one went unsaid; it holds the log's last lines until it ends (end)."""
+    why one went unsaid; it holds the log's last lines until it ends (end).
+    With `braille`, it writes to a braille display too, through BrlAPI: BRLTTY's
+    virtual one, whose cells the test reads back (self.braille)."""
 
-    def __init__(self, run):
+    def __init__(self, run, braille=False):
         self.run = run
         home = run.env["HOME"]
         self.speech_log = os.path.join(run.work, "speech")
@@ -143,6 +158,12 @@ class ScreenReader:
         with open(os.path.join(home, ".libao"), "w") as libao:
             libao.write("default_driver=null\n")
         start_accessibility(run)
+        env = run.env
+        self.braille = None
+        if braille:
+            self.braille = BrailleDisplay(run)
+            write_orca_settings(home, **BRAILLE_SETTINGS)
+            env = dict(run.env, **self.braille.env)
         version = re.search(r"(\d+)\.", run.run("orca", "--version"))
         self.version = int(version.group(1)) if version else 0
         self.debug_log = os.path.join(run.work, "orca-debug.log")
@@ -151,7 +172,7 @@ class ScreenReader:
         # only its own processes. The session bus is the run's own, so no Orca of
         # the desktop's is on it.
         command = own_processes(["orca", "--debug-file=" + self.debug_log])
-        orca = run.spawn(command, log="orca.log")
+        orca = run.spawn(command, env=env, log="orca.log")
         self.process = orca
         try:
             self._wait_for_speech(orca, "orca.log")
@@ -163,7 +184,7 @@ class ScreenReader:
             sys.stderr.write("Orca is silent; starting it again. Its log:\n%s\n" % run.log("orca.log")[-2000:])
             orca.kill()
             orca.wait()
-            self.process = run.spawn(command, log="orca-again.log")
+            self.process = run.spawn(command, env=env, log="orca-again.log")
             self._wait_for_speech(self.process, "orca-again.log")
 
     def _wait_for_speech(self, orca, log):

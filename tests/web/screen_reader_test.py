@@ -5,7 +5,10 @@ what it shows on a braille display from its own debug log, as on the desktop
 (tests/desktop/screen_reader_test.py), where the browsers let Orca say and show
 it; what they do not, Orca's own debug log must show the cause of.
 Keys come as a Russian keyboard sends them: by their keycodes, in the layout
-`us,ru` with the Russian group locked, or `ru` alone.
+`us,ru` with the Russian group locked, or `ru` alone. In Chromium Orca writes to
+a braille display too, BRLTTY's virtual one: at each step it shows the line
+that Orca's log says it sent, and at the key steps, where Orca said them whole,
+what a player reads there.
 Usage: python3 -m tests.web.screen_reader_test SITE_FOLDER chromium|firefox|webkit [us,ru|ru]"""
 import os
 import re
@@ -13,9 +16,10 @@ import time
 
 from ..exemptions import (BRAILLE, CURSOR, SPEECH, field, judge, kept, kept_for, left_out_in, lines_shown,
                           missing_from, missing_from_braille, spaced)
+from ..harness import braille as brltty
 from ..harness.browsers import Browser, described, playable
 from ..harness.run import fail, main, summary, wait_for
-from ..harness.session import braille_by_step, log_by_step, write_orca_settings
+from ..harness.session import braille_by_step, braille_lines, log_by_step, write_orca_settings
 from ..scenes import CLUES
 
 CLUE_2, CLUE_3 = CLUES[2], CLUES[3]
@@ -40,7 +44,8 @@ LEFT_OUT = {
     # Chromium tells of an entry's caret before its focus (the dialog's field, a
     # cell's); where Orca 48 takes the caret first, it moves into the entry
     # without a word, and the focus then finds it there (the clue buttons keep
-    # Orca in focus mode, so the letters still reach the field). And Orca 48's
+    # Orca in focus mode, so the letters still reach the field; the page makes
+    # it rarer for the dialog, web/form1.cpp, ShowInputBox). And Orca 48's
     # web script speaks a dialog that the focus enters by the dialog's text (its
     # prompt), not by its name and role (speech_generator.py, _generate_dialog);
     # so in Firefox.
@@ -101,6 +106,21 @@ STEPS = [
     ("Space on button 3", [("space", None)], "opened", ["dialog", CLUE_3 + " entry"], [field(CLUE_3)], ["разгадано"]),
     ("Cancel on 3", [("Escape", None)], "back", ["Вопрос 3"], ["Вопрос 3"], ["разгадано"]),
 ]
+
+
+# Braille (tests/harness/braille.py), in one browser for each Orca: what the
+# display shows in the step, as Orca sent it, unless Orca left the step out
+# whole (a silent move leaves the display as it was); and at every step, once
+# Orca is quiet, the line that Orca sent then. The solved word is flashed there.
+BRAILLE_IN = ("chromium",)
+ON_DISPLAY = {
+    "Tab to the keyword's first letter": ["Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10 А"],
+    # Orca 43 writes "push button", 48 "button" and the clue.
+    "Tab on to button 2": ["Вопрос 2 ", "button"],
+    "Space opens clue 2": [CLUE_2],
+    "the right word typed": [CLUE_2 + " энергия"],
+    "Return on it, right": [SOLVED_2],
+}
 
 
 class Player:
@@ -190,11 +210,13 @@ def test(site, browser_name, layout="us,ru"):
         fail("no such layout: " + layout)
     # Both groups from the start, as a pupil's session has them, the Latin one
     # active until the page is open; `ru` alone only then.
-    browser = Browser(browser_name, site, screen_reader=True, layout="us,ru" if layout == "us,ru" else "us")
+    browser = Browser(browser_name, site, screen_reader=True, layout="us,ru" if layout == "us,ru" else "us",
+                      braille=browser_name in BRAILLE_IN)
     # Orca reads a page aloud whole as it loads, moving the focus along; a player
     # who plays by Tab turns that off.
     write_orca_settings(browser.env["HOME"], sayAllOnLoad=False)
     transcript, judged, starts = [], [], []
+    readings = []
     with browser:
         if not playable(browser.page, browser_name):
             return
@@ -215,6 +237,11 @@ def test(site, browser_name, layout="us,ru"):
             said = player.listen([] if None in left_out else [part for part in expected if part not in left_out])
             transcript.append((step, said))
             judged.append((step, kind, expected, missing_from(said, expected, word), said))
+            if browser.screen_reader.braille:
+                said_out = set(judged[-1][3]) - {"letters"}
+                whole = not said_out or said_out != set(expected) - {"letters"}
+                texts = ON_DISPLAY.get(step, []) if whole else []
+                readings.append(browser.screen_reader.braille.read(step, starts[-1], texts))
             for part in unexpected:
                 if any(part in text for text in said):
                     fail("%s: Orca said %r, which holds %r" % (step, said, part))
@@ -235,7 +262,7 @@ def test(site, browser_name, layout="us,ru"):
         log = browser.end_screen_reader()
         pieces = log_by_step(log, starts)
         failures = judge(LEFT_OUT, browser_name, orca, judged, pieces)
-        # What a braille display showed, step by step.
+        # What Orca sent a braille display, step by step.
         shown = []
         for (step, keys, kind, _, braille, _), display in zip(STEPS, braille_by_step(log, starts)):
             word = next((text for key, text in keys if key == "type"), "")
@@ -247,6 +274,10 @@ def test(site, browser_name, layout="us,ru"):
                 print("the solved word stayed on the braille display for %s s, until the next key"
                       % ("%.1f" % stayed if stayed is not None else "no"))
         failures += judge(LEFT_OUT, browser_name, orca, shown, pieces, BRAILLE)
+        # What BRLTTY's virtual display showed, against the lines Orca sent it.
+        failures += ["on the display: " + failure for failure in brltty.check(readings, braille_lines(log))]
+        for reading in readings:
+            print("%s, on the display: %s" % (reading.step, reading.now.text))
         if failures:
             fail("; ".join(failures))
         work = browser.work
