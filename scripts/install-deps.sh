@@ -82,3 +82,15 @@ echo "Installing: ${missing_packages[*]} ${missing_tools[*]}"
 # (xfonts-base, for Xvfb) leave a stale cache, which the first program to use
 # fonts would then rewrite.
 "${as_root[@]}" fc-cache
+# BRLTTY's package starts its system service, for a braille display that the
+# machine may not have, at once and at every boot; the tests start one of their
+# own. Where it came in just now, for the tests, the machine is left without one
+# running, as it was.
+if printf '%s\n' "${missing_tools[@]}" | grep -qx brltty; then
+    if [ -d /run/systemd/system ]; then
+        "${as_root[@]}" systemctl disable --now brltty.service || true
+    else
+        "${as_root[@]}" update-rc.d brltty disable >/dev/null 2>&1 || true
+        "${as_root[@]}" invoke-rc.d brltty stop >/dev/null 2>&1 || true
+    fi
+fi
