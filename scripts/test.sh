@@ -121,6 +121,8 @@ prefer() {
 # only once it has cleaned it up.
 finish() {
     local status=$? name
+    # Whatever fails here, the rest is still said.
+    set +e
     for name in "${!jobs[@]}"; do
         kill -- "${jobs[$name]}" 2>/dev/null || true
     done
