@@ -101,6 +101,30 @@ class AtSpi:
                 return node.name, accessible_text(node)
         return None, None
 
+    def keyboard_focus(self):
+        """Where the application itself says its keys go, as it tells a screen
+        reader: its focused control outside any web page, else the page's focused
+        element (a page keeps its element's focus while the keys are elsewhere);
+        as ("browser" or "page", role, name), None where nothing has the focus."""
+        atspi = self.pyatspi
+        containers = (atspi.ROLE_APPLICATION, atspi.ROLE_FRAME, atspi.ROLE_FILLER, atspi.ROLE_PANEL,
+                      atspi.ROLE_SCROLL_PANE, atspi.ROLE_DOCUMENT_WEB)
+        found = {}
+        stack = [(self.application(), False)]
+        while stack:
+            node, in_page = stack.pop()
+            try:
+                role, state = node.getRole(), node.getState()
+                if state.contains(atspi.STATE_FOCUSED) and role not in containers:
+                    found.setdefault("page" if in_page else "browser", (node.getRoleName(), node.name))
+                children = [child for child in node if child is not None]
+            except Exception:
+                # Gone while it was read: the focus is on its way.
+                continue
+            stack.extend((child, in_page or role == atspi.ROLE_DOCUMENT_WEB) for child in children)
+        where = next((where for where in ("browser", "page") if where in found), None)
+        return (where, *found[where]) if where else None
+
     def dialog_field(self):
         """What the field of the dialog on screen holds; None while no dialog shows."""
         atspi = self.pyatspi

@@ -18,8 +18,8 @@ from ..exemptions import (BRAILLE, CURSOR, SPEECH, field, judge, kept, kept_for,
                           missing_from, missing_from_braille, spaced)
 from ..harness import braille as brltty
 from ..harness.browsers import Browser, described, playable
-from ..harness.run import fail, main, summary, wait_for
-from ..harness.session import braille_by_step, braille_lines, log_by_step, write_orca_settings
+from ..harness.run import fail, main, retried, summary, wait_for
+from ..harness.session import AtSpi, braille_by_step, braille_lines, log_by_step, write_orca_settings
 from ..scenes import CLUES
 
 CLUE_2, CLUE_3 = CLUES[2], CLUES[3]
@@ -155,18 +155,46 @@ class Player:
         keys.key("Return")
         wait_for("the focus on button 1", lambda: self.focused() == "Command1", 30)
         if self.browser.name == "webkit":
-            # MiniBrowser leaves the keys in its address field: Tab goes on past its
-            # toolbar's buttons into the page, where button 1 has kept the focus.
-            for _ in range(8):
-                if self.js("document.hasFocus()"):
-                    break
-                keys.key("Tab")
-                time.sleep(0.5)
-            else:
-                fail("Tab never reached the page from MiniBrowser's toolbar")
-            if self.focused() != "Command1":
-                fail("the page took the keys with the focus on %s, not button 1" % self.focused())
+            self.enter_minibrowser_page(keys)
         self.display.russian_keyboard(alone=layout == "ru")
+
+    def enter_minibrowser_page(self, keys):
+        """MiniBrowser leaves the keys in its address field: Tab goes on past its
+        toolbar's buttons into the page, where button 1 has kept the focus, a key
+        at a time, each once MiniBrowser tells that the last has moved its focus.
+        There, the first Tab as the steps press it may go back to the toolbar (its
+        Back button takes it; always where the toolbar's keys came by keycode,
+        now and then where they came from xdotool, on a busy machine), though
+        MiniBrowser and the page both tell that the page has the keys: a Tab is
+        tried, and Shift+Tab brings the focus back to button 1, until a Tab moves
+        it on within the page."""
+        accessible = AtSpi(self.browser.env, "MiniBrowser")
+
+        def press(keyboard, key):
+            """The key, and where MiniBrowser then tells that its keys go."""
+            before = accessible.keyboard_focus()
+            keyboard.key(key)
+
+            def moved():
+                now = accessible.keyboard_focus()
+                return now if now not in (before, None) else None
+            return wait_for("MiniBrowser to move its keys on from %s" % (before,), moved, 5)
+        holder = accessible.keyboard_focus()
+        for _ in range(10):
+            if holder and holder[0] == "page":
+                break
+            holder = press(keys, "Tab")
+        else:
+            fail("Tab never reached the page from MiniBrowser's toolbar")
+        for _ in range(4):
+            if holder[0] != "page" or holder[2] != "Вопрос 1" or self.focused() != "Command1":
+                fail("the page took the keys on %s (%s), not on button 1" % (holder, self.focused()))
+            tried = press(self.display.keyboard, "Tab")
+            holder = press(self.display.keyboard, "shift+Tab")
+            if tried[0] == "page":
+                return
+            retried("the first Tab in MiniBrowser's page went to %s" % (tried,))
+        fail("a Tab in MiniBrowser's page never moved its focus within the page")
 
     def do(self, key, text):
         before = self.focused()
