@@ -122,6 +122,8 @@ class Browser(OnItsOwnRun):
 
 
 NAMES = {"chromium": "Chromium", "firefox": "Firefox ESR", "webkit": "WebKitGTK"}
+# Each browser's application, as it names itself to screen readers.
+ACCESSIBLE_NAMES = {"chromium": "Chromium", "firefox": "Firefox", "webkit": "MiniBrowser"}
 
 
 def described(name, page):

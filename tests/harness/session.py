@@ -101,29 +101,44 @@ class AtSpi:
                 return node.name, accessible_text(node)
         return None, None
 
-    def keyboard_focus(self):
-        """Where the application itself says its keys go, as it tells a screen
-        reader: its focused control outside any web page, else the page's focused
-        element (a page keeps its element's focus while the keys are elsewhere);
-        as ("browser" or "page", role, name), None where nothing has the focus."""
+    def _focused(self):
+        """The application's focused controls, each as (whether it lies in a web
+        page, the node): containers aside, which hold the focus of what they hold."""
         atspi = self.pyatspi
         containers = (atspi.ROLE_APPLICATION, atspi.ROLE_FRAME, atspi.ROLE_FILLER, atspi.ROLE_PANEL,
                       atspi.ROLE_SCROLL_PANE, atspi.ROLE_DOCUMENT_WEB)
-        found = {}
         stack = [(self.application(), False)]
         while stack:
             node, in_page = stack.pop()
             try:
-                role, state = node.getRole(), node.getState()
-                if state.contains(atspi.STATE_FOCUSED) and role not in containers:
-                    found.setdefault("page" if in_page else "browser", (node.getRoleName(), node.name))
+                role = node.getRole()
+                if node.getState().contains(atspi.STATE_FOCUSED) and role not in containers:
+                    yield in_page, node
                 children = [child for child in node if child is not None]
             except Exception:
                 # Gone while it was read: the focus is on its way.
                 continue
             stack.extend((child, in_page or role == atspi.ROLE_DOCUMENT_WEB) for child in children)
+
+    def keyboard_focus(self):
+        """Where the application itself says its keys go, as it tells a screen
+        reader: its focused control outside any web page, else the page's focused
+        element (a page keeps its element's focus while the keys are elsewhere);
+        as ("browser" or "page", role, name), None where nothing has the focus."""
+        found = {}
+        for in_page, node in self._focused():
+            found.setdefault("page" if in_page else "browser", (node.getRoleName(), node.name))
         where = next((where for where in ("browser", "page") if where in found), None)
         return (where, *found[where]) if where else None
+
+    def browser_field(self):
+        """What the application's focused field outside any web page holds (a
+        browser's address field), as it tells a screen reader; None where no such
+        field has the focus."""
+        for in_page, node in self._focused():
+            if not in_page:
+                return accessible_text(node)
+        return None
 
     def dialog_field(self):
         """What the field of the dialog on screen holds; None while no dialog shows."""

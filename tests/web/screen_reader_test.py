@@ -17,8 +17,8 @@ import time
 from ..exemptions import (BRAILLE, CURSOR, SPEECH, field, judge, kept, kept_for, left_out_in, lines_shown,
                           missing_from, missing_from_braille, spaced)
 from ..harness import braille as brltty
-from ..harness.browsers import Browser, described, playable
-from ..harness.run import fail, main, retried, summary, wait_for
+from ..harness.browsers import ACCESSIBLE_NAMES, Browser, described, playable
+from ..harness.run import Failure, fail, main, retried, summary, wait_for
 from ..harness.session import AtSpi, braille_by_step, braille_lines, log_by_step, write_orca_settings
 from ..scenes import CLUES
 
@@ -132,6 +132,8 @@ class Player:
         self.display = browser.display
         self.screen_reader = browser.screen_reader
         self.heard = 0
+        # The browser as it tells a screen reader of itself.
+        self.accessible = AtSpi(browser.env, ACCESSIBLE_NAMES[browser.name])
 
     def js(self, expression):
         return self.browser.page.evaluate(expression)
@@ -150,8 +152,20 @@ class Player:
         # them: sent by keycode alone, its toolbar's last Tab leaves the keys with
         # the toolbar though the page has the focus, and the page hears no key.
         keys = self.display.screen if self.browser.name == "webkit" else self.display.keyboard
-        keys.key("ctrl+l")
-        keys.type(self.browser.server.url, 0.04)
+        # Return once the browser tells that its address field holds the address:
+        # on a busy machine, with Orca taking each key in turn, a letter typed
+        # may come late or not at all (Firefox then showed "Problem loading page").
+        url = self.browser.server.url
+        for _ in range(3):
+            keys.key("ctrl+l")
+            keys.type(url, 0.04)
+            try:
+                wait_for("the address typed", lambda: self.accessible.browser_field() == url, 5)
+                break
+            except Failure:
+                retried("the address field held %r, not %r" % (self.accessible.browser_field(), url))
+        else:
+            fail("the address field never held %r" % url)
         keys.key("Return")
         wait_for("the focus on button 1", lambda: self.focused() == "Command1", 30)
         if self.browser.name == "webkit":
@@ -168,7 +182,7 @@ class Player:
         MiniBrowser and the page both tell that the page has the keys: a Tab is
         tried, and Shift+Tab brings the focus back to button 1, until a Tab moves
         it on within the page."""
-        accessible = AtSpi(self.browser.env, "MiniBrowser")
+        accessible = self.accessible
 
         def press(keyboard, key):
             """The key, and where MiniBrowser then tells that its keys go."""
