@@ -213,9 +213,19 @@ class Player:
     def do(self, key, text):
         before = self.focused()
         if key == "type":
-            self.display.keyboard.type(text)
-            wait_for("the reply in the field", lambda: self.js("document.getElementById('InputBoxField').value")
-                     == text, 5)
+            # A letter lost on the way, as the address's were, is typed again, as on
+            # the desktop (tests/desktop/screen_reader_test.py).
+            field = "document.getElementById('InputBoxField').value"
+            for _ in range(3):
+                self.display.keyboard.type(text)
+                try:
+                    wait_for("the reply in the field", lambda: self.js(field) == text, 5)
+                    break
+                except Failure:
+                    retried("the field read %r, not %r" % (self.js(field), text))
+                    self.display.keyboard.key("ctrl+a", "BackSpace")
+            else:
+                fail("the field never read %r" % text)
         elif key in ("space", "Return", "Escape"):
             opening = key == "space"
             self.display.keyboard.key(key)
