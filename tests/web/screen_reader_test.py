@@ -234,11 +234,22 @@ class Player:
                 # The focus settles a moment after the dialog closes.
                 wait_for("the focus to leave the page", lambda: self.focused() not in ("BODY", "InputBoxField"), 5)
         else:
+            heard = len(self.screen_reader.spoken())
             self.display.keyboard.key(key)
             wait_for("the focus to move", lambda: self.focused() != before, 5)
-            # At a listener's pace: the next key cuts short what Orca says of this
-            # control, and WebKitGTK tells Orca of the focus late.
-            time.sleep(0.3)
+            # At a listener's pace: the next key before Orca has spoken of this
+            # control cuts it short, and on a busy machine WebKitGTK tells Orca of
+            # the focus late, and Orca passes over a focus that another follows at
+            # once. So until Orca speaks of it (more than the key's echo), or for a
+            # few seconds where it moves there in silence, which the step's judge
+            # then weighs.
+            def spoken_of():
+                return any(re.sub(r"^(KEY|CHAR) ", "", text).lower() != key.lower()
+                           for text, _ in self.screen_reader.spoken()[heard:])
+            try:
+                wait_for("Orca to speak of the control the focus moved to", spoken_of, 3)
+            except Failure:
+                pass
 
     def said_since(self):
         return [(spaced(text), language) for text, language in self.screen_reader.spoken()[self.heard:]]
