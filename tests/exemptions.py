@@ -101,6 +101,24 @@ def kept_for(display, text):
     return None if end is None else end - first.at
 
 
+def braille_steps(rows):
+    """Each step's braille lines against what the step must show, printed as they
+    came, and how long each kept part stayed; rows of (step, kind, keys, the
+    parts, the step's Display), as judge takes them for BRAILLE."""
+    judged = []
+    for step, kind, keys, parts, display in rows:
+        word = next((text for key, text in keys if key == "type"), "")
+        lines = lines_shown(display)
+        print("%s, in braille: %s" % (step, " | ".join(lines)))
+        for part in parts:
+            if part.startswith(kept("")):
+                stayed = kept_for(display, part[len(kept("")):])
+                print("%s: %r stayed on the braille display for %s s, until the next key"
+                      % (step, part[len(kept("")):], "%.1f" % stayed if stayed is not None else "no"))
+        judged.append((step, kind, parts, missing_from_braille(display, parts, word), lines))
+    return judged
+
+
 def left_out_in(table, browser_name, orca, kind, output=SPEECH):
     """The exemptions for a step of a kind that hold for an output: (part, line,
     steady)."""

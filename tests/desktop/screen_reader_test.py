@@ -19,16 +19,15 @@ import sys
 import tempfile
 import time
 
-from ..exemptions import BRAILLE, CURSOR, echoed, field, judge, kept, kept_for, lines_shown, missing_from_braille
+from ..exemptions import BRAILLE, CURSOR, braille_steps, echoed, field, judge, kept
 from ..harness import braille as brltty
 from ..harness.desktop import Desktop
 from ..harness.run import Failure, die_with_parent, fail, main, summary, wait_for
 from ..harness.session import braille_by_step, braille_lines, notifications
-from ..scenes import CLUES
+from ..scenes import CELL_1, CELL_2, CLUES, KEYWORD_1, SOLVED_2
 
 # Clue 2 ends in a blank of its own, which shows where Orca reads on after it.
 CLUE_2 = CLUES[2]
-SOLVED_2 = "Слово 2 разгадано: ЭНЕРГИЯ"
 TYPED, TYPED_WORD = "the right word typed", "энергия"
 
 
@@ -66,9 +65,6 @@ def tabs(count):
     return [("Tab", None)] * count
 
 
-CELL_1 = "Слово 1, буква 1 из 9, под кнопкой 1"
-KEYWORD_1 = "Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"
-CELL_2 = "Слово 2, буква 1 из 7, под кнопкой 2"
 # One row a step: what the player does, what Orca must then say (each text a part
 # of some utterance), what its braille display must show (tests/exemptions.py:
 # each text a part of some line; a cell's name with its letter, the dialog's
@@ -222,9 +218,7 @@ def test(path, close_helper, layout="us,ru"):
         # with the display, 1 of 4 without; none of 8 so).
         log = desktop.screen_reader.end()
         # What the display showed at each step, against the lines Orca sent it.
-        failures = ["on the display: " + failure for failure in brltty.check(readings, braille_lines(log))]
-        for reading in readings:
-            print("%s, on the display: %s" % (reading.step, reading.now.text))
+        failures = brltty.checked(readings, braille_lines(log))
         game.close_window(close_helper)
         game.expect_exit(0)
         # Every question the screen reader asked found what it asked about.
@@ -235,16 +229,8 @@ def test(path, close_helper, layout="us,ru"):
             fail("the accessibility bridge failed %d times, first: %s" % (len(unanswered), unanswered[0]))
 
         # What Orca sent a braille display, step by step, from its own log.
-        shown = braille_by_step(log, starts)
-        judged = []
-        for (step, keys, _, braille, _), sent in zip(STEPS, shown):
-            word = next((text for key, text in keys if key == "type"), "")
-            lines = lines_shown(sent)
-            print("%s, in braille: %s" % (step, " | ".join(lines)))
-            judged.append((step, step, braille, missing_from_braille(sent, braille, word), lines))
-        stayed = kept_for(shown[[row[0] for row in STEPS].index("Return on it")], SOLVED_2)
-        print("the solved word stayed on the braille display for %s s, until the next key"
-              % ("%.1f" % stayed if stayed is not None else "no"))
+        judged = braille_steps((step, step, keys, braille, sent)
+                               for (step, keys, _, braille, _), sent in zip(STEPS, braille_by_step(log, starts)))
         failures += judge({}, "the desktop", version, judged, [""] * len(judged), BRAILLE)
         # Orca's list of notifications holds the word, as the display showed it.
         listed = notifications(log)

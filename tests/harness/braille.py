@@ -223,6 +223,14 @@ def line_at(lines, shown):
     return before[-1] if before else None
 
 
+def checked(readings, lines):
+    """check's failures, each told as the display's, with what the display showed
+    at each step printed."""
+    for reading in readings:
+        print("%s, on the display: %s" % (reading.step, reading.now.text))
+    return ["on the display: " + failure for failure in check(readings, lines)]
+
+
 def check(readings, lines):
     """Each step's reading set beside the lines that Orca's log says it sent
     (session.braille_lines): the display shows now the line that Orca sent at that

@@ -350,9 +350,9 @@ def braille_by_step(log, starts):
     log_by_step cuts at, each line by when Orca wrote it. Orca logs a key as it
     handles it, which may be after the game has answered the key and Orca has
     shown the answer."""
+    lines = braille_lines(log)
     ends = list(starts[1:]) + [None]
-    return [Display([line for line in braille_lines(log) if start <= line.at and (end is None or line.at < end)],
-                    end)
+    return [Display([line for line in lines if start <= line.at and (end is None or line.at < end)], end)
             for start, end in zip(starts, ends)]
 
 

@@ -14,19 +14,14 @@ import os
 import re
 import time
 
-from ..exemptions import (BRAILLE, CURSOR, SPEECH, field, judge, kept, kept_for, left_out_in, lines_shown,
-                          missing_from, missing_from_braille, spaced)
+from ..exemptions import BRAILLE, CURSOR, SPEECH, braille_steps, field, judge, kept, left_out_in, missing_from, spaced
 from ..harness import braille as brltty
 from ..harness.browsers import ACCESSIBLE_NAMES, Browser, described, playable
 from ..harness.run import Failure, fail, main, retried, summary, wait_for
 from ..harness.session import AtSpi, braille_by_step, braille_lines, log_by_step, write_orca_settings
-from ..scenes import CLUES
+from ..scenes import CELL_1, CELL_2, CLUES, KEYWORD_1, SOLVED_2
 
 CLUE_2, CLUE_3 = CLUES[2], CLUES[3]
-SOLVED_2 = "Слово 2 разгадано: ЭНЕРГИЯ"
-CELL_1 = "Слово 1, буква 1 из 9, под кнопкой 1"
-KEYWORD_1 = "Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"
-CELL_2 = "Слово 2, буква 1 из 7, под кнопкой 2"
 
 # What a browser or Orca leaves out whatever the page does (tests/exemptions.py),
 # each with the line of Orca's debug log that shows why.
@@ -326,21 +321,12 @@ def test(site, browser_name, layout="us,ru"):
         pieces = log_by_step(log, starts)
         failures = judge(LEFT_OUT, browser_name, orca, judged, pieces)
         # What Orca sent a braille display, step by step.
-        shown = []
-        for (step, keys, kind, _, braille, _), display in zip(STEPS, braille_by_step(log, starts)):
-            word = next((text for key, text in keys if key == "type"), "")
-            lines = lines_shown(display)
-            print("%s, in braille: %s" % (step, " | ".join(lines)))
-            shown.append((step, kind, braille, missing_from_braille(display, braille, word), lines))
-            if kind == "solved":
-                stayed = kept_for(display, SOLVED_2)
-                print("the solved word stayed on the braille display for %s s, until the next key"
-                      % ("%.1f" % stayed if stayed is not None else "no"))
+        displays = braille_by_step(log, starts)
+        shown = braille_steps((step, kind, keys, braille, display)
+                              for (step, keys, kind, _, braille, _), display in zip(STEPS, displays))
         failures += judge(LEFT_OUT, browser_name, orca, shown, pieces, BRAILLE)
         # What BRLTTY's virtual display showed, against the lines Orca sent it.
-        failures += ["on the display: " + failure for failure in brltty.check(readings, braille_lines(log))]
-        for reading in readings:
-            print("%s, on the display: %s" % (reading.step, reading.now.text))
+        failures += brltty.checked(readings, braille_lines(log))
         if failures:
             fail("; ".join(failures))
         work = browser.work

@@ -16,10 +16,9 @@ import time
 from ..harness.desktop import Desktop
 from ..harness.run import Failure, fail, main, summary, wait_for
 from ..harness.wine import TELLS_STUBS, Control, stub_notifications
-from ..scenes import CLUES
+from ..scenes import CELL_1, CELL_2, CLUES, KEYWORD_1, SOLVED_2
 
 TITLE = "Зоривек"
-SOLVED_2 = "Слово 2 разгадано: ЭНЕРГИЯ"
 # UI Automation's NotificationKind_ActionCompleted and
 # NotificationProcessing_ImportantAll: the word is the outcome of the reply, and is
 # told whole although the focus moves on at once.
@@ -40,10 +39,9 @@ FIELD_2 = Control("edit", "", CLUES[2], "", False)
 # One row a step: what the player does, the control that must then have the focus,
 # and the control that the dialog closing hands the focus back to on the way.
 STEPS = [
-    ("Tab to the first cell, under button 1", [("Tab", 1)], cell(0, "Слово 1, буква 1 из 9, под кнопкой 1"), None),
-    ("Tab to the keyword's first letter", [("Tab", 2)],
-     cell(2, "Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10"), None),
-    ("Tab to the cell under button 2", [("Tab", 7)], cell(9, "Слово 2, буква 1 из 7, под кнопкой 2"), None),
+    ("Tab to the first cell, under button 1", [("Tab", 1)], cell(0, CELL_1), None),
+    ("Tab to the keyword's first letter", [("Tab", 2)], cell(2, KEYWORD_1), None),
+    ("Tab to the cell under button 2", [("Tab", 7)], cell(9, CELL_2), None),
     ("Tab on to button 2", [("Tab", 7)], button(2), None),
     ("Space opens clue 2", [("space", 1)], FIELD_2, None),
     ("a wrong reply", [("type", "энергии"), ("Return", 1)], button(2), None),
@@ -57,8 +55,7 @@ STEPS = [
 # What the cells are named, where they differ most: the first and the keyword's
 # letters, the first under button 2 (while it is there), the row shown from the
 # start, the last cell.
-CELL_NAMES = {0: "Слово 1, буква 1 из 9, под кнопкой 1", 2: "Слово 1, буква 3 из 9, ключевое слово, буква 1 из 10",
-              9: "Слово 2, буква 1 из 7, под кнопкой 2",
+CELL_NAMES = {0: CELL_1, 2: KEYWORD_1, 9: CELL_2,
               55: "Слово без вопроса, буква 4 из 9, ключевое слово, буква 7 из 10", 80: "Слово 9, буква 6 из 6"}
 
 
